@@ -1,0 +1,21 @@
+#pragma once
+// One whole run of the program, from start-up to its end, on the given
+// terminal and printer, in the current directory.
+
+#include <string>
+
+class TerminalDevice;
+class PrinterDevice;
+
+// Exit statuses of a run.
+inline constexpr int exitQuit = 0;
+inline constexpr int exitFailure = 1;
+inline constexpr int exitBreak = 130;
+
+struct RunOutcome {
+  int status = exitQuit;
+  std::string failureMessage;  // the failure's message, for standard error
+};
+
+// Runs the program: fresh program state, start-up, screens until the run ends.
+RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer);

@@ -1,0 +1,16 @@
+#pragma once
+// The screens of the program. Each screen is a function without arguments
+// that hands back the next one; the main loop runs them one after another.
+
+enum class Screen {
+  startSection,
+  firstRunSetup,
+  welcomeScreen,
+  mainMenu,
+  stockReportSection,
+  enterDeleteSection,
+  updateSection,
+  restockingSection,
+  aboutPages,
+  endOfRun,  // the data file has been written: the run ends by quitting
+};

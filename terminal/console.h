@@ -1,0 +1,44 @@
+#pragma once
+// The console: the screen, prompted entries, pauses and the keyboard queue.
+// One console for the run; it draws through the terminal device in use.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "terminal/screen.h"
+#include "terminal/terminal_device.h"
+
+// Makes device the console's terminal and starts afresh: cleared screen,
+// empty keyboard queue. Call once per run, before anything is shown.
+void useTerminal(TerminalDevice& device);
+// Prepares the 80 x 25 light grey on blue screen: cleared, cursor at 1,1.
+void setUpScreen();
+
+void clearScreen();
+void printText(std::string_view text, Ending ending = Ending::endOfLine);
+void printInteger(std::int16_t value, Ending ending = Ending::endOfLine);
+void printNumber(float value, Ending ending = Ending::endOfLine);
+void printTab(int column);
+void soundBell();
+
+// Shows prompt and "? ", reads an edited line and returns it converted;
+// refused lines are asked for again. width 0 gives the text at any length,
+// otherwise cut or padded to width. Throws RunBreak or RunInterrupted.
+std::string askText(std::string_view prompt, int width = 0);
+std::int16_t askInteger(std::string_view prompt);
+float askNumber(std::string_view prompt);
+
+// Waits for a key pressed after the pause began. Keys already waiting stay
+// queued, and the key that ends the pause joins them.
+void pauseForKey();
+// Takes the first waiting key as text without waiting: its character, a
+// two-character text for a key without one, "" when nothing waits.
+std::string takeWaitingKey();
+
+// For the end of a run: empties the keyboard queue and everything typed, then
+// waits for one key, which is not shown. Returns at once when the keyboard is gone.
+void discardKeysAndWait();
+
+// The screen as the console holds it (for tests and the real terminal's redraws).
+const ScreenModel& consoleScreen();

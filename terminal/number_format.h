@@ -1,0 +1,17 @@
+#pragma once
+// The texts that numbers take on the screen, on the printer and in the data file.
+
+#include <cstdint>
+#include <string>
+
+// Integer format: sign position (blank or "-"), digits, one trailing blank.
+// 5 -> " 5 ", -3 -> "-3 ".
+std::string integerText(std::int32_t value);
+
+// Single-precision format: sign position, at most 7 significant digits in
+// plain or E notation, one trailing blank. 0.5 -> " .5 ", 1e7 -> " 1E+07 ".
+std::string singleText(float value);
+
+// The data file's form of a number: the single-precision format without its
+// sign blank and trailing blank. 0.5 -> ".5", -3 -> "-3", 12345678 -> "1.234568E+07".
+std::string fileNumberText(float value);

@@ -1,0 +1,24 @@
+#pragma once
+// The ways a run ends early. They are thrown where they arise and caught by
+// the program's main loop, which ends the run as each one requires.
+
+#include <string>
+
+// A failure that ends the run with the failure report, nothing saved.
+struct RunFailure {
+  std::string message;
+};
+
+// The break key at an entry: "*Break*" has been shown; the run ends by break.
+struct RunBreak {};
+
+// The keyboard went away (signal 0) or an ending signal arrived: the run ends
+// as by break, without waiting for a key.
+struct RunInterrupted {
+  int signal = 0;
+};
+
+// The printer failed: the message is shown and the run goes on at the main menu.
+struct PrinterFailure {
+  std::string message;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The 25 x 80 screen model: one byte per cell, the cursor, and the rules for
+// printing items, tabs, line ends and scrolling. Line 25 is never written.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+inline constexpr int screenRows = 25;
+inline constexpr int screenColumns = 80;
+inline constexpr int textRows = 24;  // lines 1..24 hold all output and scroll
+
+// How a printed item ends: the next item continues on its line, or the line ends.
+enum class Ending { joined, endOfLine };
+
+struct ScreenModel {
+  std::array<std::array<unsigned char, screenColumns>, screenRows> cells{};  // [line-1][column-1]
+  int row = 1;     // 1..24
+  int column = 1;  // 1..81; 81 means the line is full
+};
+
+// Fills every cell with a blank and puts the cursor on line 1, column 1.
+void screenClear(ScreenModel& screen);
+// Writes one byte at the cursor, first ending the line when it is full.
+void screenWriteChar(ScreenModel& screen, unsigned char byte);
+// Moves to column 1 of the next line, scrolling lines 1..24 up on line 24.
+void screenLineEnd(ScreenModel& screen);
+// Prints one item: a line end first if it does not fit the rest of a started
+// line, then its bytes, then the ending.
+void screenPrintItem(ScreenModel& screen, std::string_view text, Ending ending);
+// Moves to column n of the line with blanks (n < 1 counts as 1, n > 80 wraps).
+void screenTab(ScreenModel& screen, int column);
+// The 80 bytes of line row (1..25).
+std::string screenLine(const ScreenModel& screen, int row);

@@ -1,0 +1,56 @@
+#pragma once
+// The one device seam of the console: the real terminal or a scripted one.
+
+#include <optional>
+
+struct ScreenModel;
+
+enum class KeyKind {
+  character,    // a character key; byte holds its code page 437 byte (32..255)
+  enter,
+  backspace,
+  del,
+  insert,
+  left,
+  right,
+  home,
+  end,
+  ctrlLeft,
+  ctrlRight,
+  ctrlEnd,
+  escape,
+  tab,
+  up,
+  down,
+  otherCursor,  // Page Up, Page Down and other cursor keys: bell at an entry
+  altLetter,    // Alt with a letter: bell at an entry
+  function,     // F1 to F12: ignored at an entry
+  otherControl, // a Ctrl letter the entry does not know, or an untypeable character: bell
+  breakKey,     // Ctrl+C
+  noCharacter,  // a key that gives no character (Shift alone): ends a pause, queues nothing
+  inputLost,    // the keyboard went away; never queued
+  endingSignal, // SIGTERM, SIGHUP or SIGINT arrived; signal holds which; never queued
+};
+
+struct Key {
+  KeyKind kind = KeyKind::character;
+  unsigned char byte = 0;  // for KeyKind::character
+  int signal = 0;          // for KeyKind::endingSignal
+};
+
+inline Key characterKey(unsigned char byte) { return Key{KeyKind::character, byte, 0}; }
+inline Key plainKey(KeyKind kind) { return Key{kind, 0, 0}; }
+
+class TerminalDevice {
+ public:
+  virtual ~TerminalDevice() = default;
+  // Makes the screen model visible, cursor included; called before every wait.
+  virtual void show(const ScreenModel& screen) = 0;
+  // One beep; nothing on the screen.
+  virtual void bell() = 0;
+  // A key already typed and not yet read, if any; never waits.
+  virtual std::optional<Key> takeTypedKey() = 0;
+  // Waits for the next key press. Returns inputLost or endingSignal when the
+  // run has to end instead.
+  virtual Key waitForKey() = 0;
+};
