@@ -53,4 +53,6 @@ class TerminalDevice {
   // Waits for the next key press. Returns inputLost or endingSignal when the
   // run has to end instead.
   virtual Key waitForKey() = 0;
+  // The short wait of the failure report before typed keys are thrown away.
+  virtual void briefDelay() = 0;
 };

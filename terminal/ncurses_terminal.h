@@ -1,0 +1,30 @@
+#pragma once
+// The real terminal: the console's screen drawn with ncurses on the user's
+// terminal, in code page 437, light grey on blue, and its keys decoded.
+
+#include <memory>
+#include <optional>
+
+#include "terminal/terminal_device.h"
+
+class NcursesTerminal : public TerminalDevice {
+ public:
+  // Sets the terminal up (alternate screen, colours, keys). Returns nothing
+  // when there is no usable terminal; nothing has been shown then.
+  static std::unique_ptr<NcursesTerminal> open();
+  ~NcursesTerminal() override;  // restores the terminal
+
+  // Gives the terminal back as it was before open(); safe to call again.
+  void restore();
+
+  void show(const ScreenModel& screen) override;
+  void bell() override;
+  std::optional<Key> takeTypedKey() override;
+  Key waitForKey() override;
+  void briefDelay() override;
+
+ private:
+  NcursesTerminal() = default;
+  struct State;
+  std::unique_ptr<State> state_;
+};

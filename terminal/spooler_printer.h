@@ -1,0 +1,24 @@
+#pragma once
+// The printer reached through the system's print spooler: each job is piped
+// into the `lp` command found on the PATH, which prints on the default printer.
+
+#include <string>
+#include <sys/types.h>
+
+#include "terminal/printer.h"
+
+class SpoolerPrinter : public PrinterDevice {
+ public:
+  SpoolerPrinter() = default;
+  ~SpoolerPrinter() override;  // abandons an open job
+  SpoolerPrinter(const SpoolerPrinter&) = delete;
+  SpoolerPrinter& operator=(const SpoolerPrinter&) = delete;
+
+  void write(std::string_view bytes) override;
+  void endJob() override;
+  void abandonJob() override;
+
+ private:
+  pid_t child_ = -1;
+  int input_ = -1;  // the write end of lp's standard input
+};
