@@ -1,0 +1,24 @@
+#pragma once
+// A printer for tests: keeps every job's bytes, and can be told to fail.
+
+#include <string>
+#include <vector>
+
+#include "terminal/printer.h"
+
+class RecordingPrinter : public PrinterDevice {
+ public:
+  std::vector<std::string> jobs;  // the jobs handed over, in order
+  std::string openJob;            // bytes of the job not yet handed over
+  bool jobIsOpen = false;
+  int abandoned = 0;              // jobs abandoned after a failure
+
+  // When set, the write that would bring the open job past failAfter bytes
+  // throws PrinterFailure{failMessage} (the bytes before that point are kept).
+  long failAfter = -1;
+  std::string failMessage = "Device I/O error";
+
+  void write(std::string_view bytes) override;
+  void endJob() override;
+  void abandonJob() override;
+};
