@@ -1,0 +1,46 @@
+#pragma once
+// A terminal for tests: keys come from a script, and what the console shows
+// is kept for inspection.
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "terminal/screen.h"
+#include "terminal/terminal_device.h"
+
+class ScriptedTerminal : public TerminalDevice {
+ public:
+  // Keys pressed one by one, each answering the next wait for a key. In text,
+  // '\r' and '\n' are Enter, '\b' Backspace, '\t' Tab, '\x1b' Esc, '\x03'
+  // Ctrl+C; every other byte is that character key.
+  void press(std::string_view text);
+  void press(Key key);
+  // Keys typed ahead: already waiting, taken before the next wait begins.
+  void typeAhead(std::string_view text);
+  void typeAhead(Key key);
+
+  // When the script is used up, waits answer inputLost (the keyboard is gone).
+  std::deque<Key> script;
+  std::deque<Key> typed;
+
+  int bells = 0;
+  int shows = 0;   // calls of show()
+  int delays = 0;  // calls of briefDelay()
+  ScreenModel shown{};  // the screen as last shown
+
+  // The console's screen as last shown: line row (1..25) without trailing blanks.
+  std::string lineText(int row) const;
+  // All 25 lines without trailing blanks, each followed by '\n', trailing
+  // empty lines dropped.
+  std::string screenText() const;
+
+  void show(const ScreenModel& screen) override;
+  void bell() override;
+  std::optional<Key> takeTypedKey() override;
+  Key waitForKey() override;
+  void briefDelay() override;
+};
+
+// Translates one byte of a script text into its key, by the rules of press().
+Key scriptKey(unsigned char byte);
