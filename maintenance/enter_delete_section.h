@@ -1,0 +1,7 @@
+#pragma once
+// Main-menu choice 2: entering new items and deleting items; the only place
+// that adds, removes or reorders items.
+
+#include "app/screen_id.h"
+
+Screen enterDeleteSection();

@@ -1,0 +1,7 @@
+#pragma once
+// Main-menu choice 1: look items up by part number or bin, or list them all,
+// on the screen, with a dated hard copy on request.
+
+#include "app/screen_id.h"
+
+Screen stockReportSection();
