@@ -1,0 +1,186 @@
+#include "maintenance/update_section.h"
+
+#include <cstdint>
+#include <string>
+
+#include "store/inventory_table.h"
+#include "terminal/console.h"
+
+namespace {
+
+// Where the section goes next; each way out of a step names one of these.
+enum class Step { menu, quantities, attribute, technician, partNumber, leave };
+
+using PartNumberField = FixedText<partNumberWidth>;
+
+// Working values of one visit to the section, zero or empty on entry.
+struct UpdateState {
+  float choice = 0;
+  int currentSlot = 0;
+  PartNumberField field{};  // every typed part number and the quit answer
+  std::int16_t newQuantity = 0;
+  float attributeChoice = 0;
+  std::string confirmation;
+};
+
+// Asks prompt into the part-number field, cut or padded to 15 characters.
+void askPartNumberField(UpdateState& state, std::string_view prompt) {
+  state.field.assign(askText(prompt, partNumberWidth));
+}
+
+// True when the part-number field holds only blanks.
+bool fieldIsBlank(const UpdateState& state) {
+  return state.field.view().find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Looks the part-number field up in the items; sets the current slot and
+// returns true on the first equal part number.
+bool findField(UpdateState& state) {
+  for (int slot = 1; slot <= program.itemCount; ++slot) {
+    if (program.table[slot].partNumber.view() == state.field.view()) {
+      state.currentSlot = slot;
+      return true;
+    }
+  }
+  return false;
+}
+
+// After a failed search: a small "y" leaves the section, anything else goes
+// back to the section menu.
+Step askNotFoundQuestion(UpdateState& state) {
+  askPartNumberField(state, "couldn't find it, want to quit y or n");
+  PartNumberField yes;
+  yes.assign("y");
+  return state.field.view() == yes.view() ? Step::leave : Step::menu;
+}
+
+// Shows the section menu and reads the choice.
+Step showMenu(UpdateState& state) {
+  clearScreen();
+  printText("");
+  printText("");
+  printText(" This is a routine for rapidly updating changing quantities");
+  printText(" of parts in stock. You can change other attributes for your parts");
+  printText(" such as BIN WANT PRICE DESCRIPTION, or your NAME and NUMBER ");
+  printText(" by choosing from the list below. ");
+  printText(" change part quantities...................................1");
+  printText(" change BIN, WANT, PRICE, DESCRIPTION,....................2");
+  printText(" change YOUR NAME AND TECH NUMBER.........................3");
+  printText(" change THE PART NUMBER...................................4");
+  printText(" quit.....................................................5");
+  state.choice = askNumber(" enter number ?");
+  if (state.choice == 1) return Step::quantities;
+  if (state.choice == 2) return Step::attribute;
+  if (state.choice == 3) return Step::technician;
+  if (state.choice == 4) return Step::partNumber;
+  return Step::leave;
+}
+
+// The item of slot as one line under the quantity screen's heading.
+void printQuantityRecordLine(int slot) {
+  const InventoryRecord& record = program.table[slot];
+  printText(record.partNumber.view(), Ending::joined);
+  printTab(16);
+  printText(record.bin.view(), Ending::joined);
+  printText("   ", Ending::joined);
+  printNumber(record.have, Ending::joined);
+  printText("  ", Ending::joined);
+  printNumber(record.want, Ending::joined);
+  printText("  ", Ending::joined);
+  printText(record.price.view(), Ending::joined);
+  printText("       ", Ending::joined);
+  printText(record.description.view());
+}
+
+// One pass of the quantity loop: one part number, one new quantity on hand.
+Step changeOneQuantity(UpdateState& state) {
+  clearScreen();
+  printText("");
+  printText("just push enter to quit");
+  askPartNumberField(state, "enter part number    ");
+  printText(state.field.view());
+  if (fieldIsBlank(state)) return Step::menu;
+  if (!findField(state)) return askNotFoundQuestion(state);
+
+  printText("PART#          BIN# HAVE WANT PRICE          DESCRIPTION");
+  printQuantityRecordLine(state.currentSlot);
+  printText("");
+  state.newQuantity = askInteger("new quantity");
+  program.table[state.currentSlot].have = state.newQuantity;
+  return Step::quantities;
+}
+
+// Changes one of bin, want, description or price of one item.
+Step changeOneAttribute(UpdateState& state) {
+  askPartNumberField(state, "what part number will have an attribute changed ");
+  if (!findField(state)) return askNotFoundQuestion(state);
+
+  printText("");
+  printText("bin = 1 want = 2 description = 3 price = 4 quit = 5 ");
+  state.attributeChoice = askNumber("enter number");
+  InventoryRecord& record = program.table[state.currentSlot];
+  if (state.attributeChoice == 1) {
+    record.bin.assign(askText("bin ", binWidth));
+  } else if (state.attributeChoice == 2) {
+    record.want = askNumber("want ");
+  } else if (state.attributeChoice == 3) {
+    record.description.assign(askText("description", descriptionWidth));
+  } else if (state.attributeChoice == 4) {
+    record.price.assign(askText("price", priceWidth));
+  }
+  return Step::menu;
+}
+
+// Takes the technician's name and number as typed, at any length.
+Step changeTechnician() {
+  program.techName = askText("type your name now ", 0);
+  printText(program.techName);
+  program.techNumber = askText("and your tech number", 0);
+  printText(program.techNumber);
+  printText("push a key");
+  pauseForKey();
+  return Step::menu;
+}
+
+// One try at renaming an item; only a confirmation of "n" asks again.
+Step changePartNumber(UpdateState& state) {
+  clearScreen();
+  printText("");
+  printText("");
+  askPartNumberField(state, " what is current part number to be changed ");
+  if (!findField(state)) return askNotFoundQuestion(state);
+
+  askPartNumberField(state, " what is new part number ");
+  state.confirmation = askText(" is the new number entered correctly ? y or n ", 0);
+  if (state.confirmation == "n") return Step::partNumber;
+  program.table[state.currentSlot].partNumber = state.field;
+  return Step::menu;
+}
+
+}  // namespace
+
+Screen updateSection() {
+  UpdateState state;
+  Step step = Step::menu;
+  for (;;) {
+    switch (step) {
+      case Step::menu:
+        step = showMenu(state);
+        break;
+      case Step::quantities:
+        step = changeOneQuantity(state);
+        break;
+      case Step::attribute:
+        step = changeOneAttribute(state);
+        break;
+      case Step::technician:
+        step = changeTechnician();
+        break;
+      case Step::partNumber:
+        step = changePartNumber(state);
+        break;
+      case Step::leave:
+        return Screen::mainMenu;
+    }
+  }
+}
