@@ -1,60 +1,71 @@
 #include "maintenance/sort_by_part_number.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "store/inventory_table.h"
 
 namespace {
 
-// A part number packed into two integers whose unsigned comparison equals the
-// byte-by-byte comparison of the 15 characters.
-struct PackedKey {
-  std::uint64_t high = 0;  // characters 1..8
-  std::uint64_t low = 0;   // characters 9..15, then a zero byte
-  std::int16_t slot = 0;   // the slot the record stood in before the sort
+// The part numbers of the items, each packed into two integers whose unsigned
+// comparison equals the byte-by-byte comparison of the 15 characters, with
+// the slot each record stood in before the sort. Kept as separate arrays so
+// that the comparison loop touches as little memory as it can.
+struct PackedKeys {
+  std::vector<std::uint64_t> high;  // characters 1..8
+  std::vector<std::uint64_t> low;   // characters 9..15
+  std::vector<std::int16_t> slot;
 };
 
-// Packs the part number of slot into its comparable form.
-PackedKey packKey(int slot) {
-  const auto& bytes = program.table[slot].partNumber.bytes;
-  PackedKey key;
-  for (std::size_t i = 0; i < 8; ++i) key.high = key.high << 8 | static_cast<unsigned char>(bytes[i]);
-  for (std::size_t i = 8; i < partNumberWidth; ++i) key.low = key.low << 8 | static_cast<unsigned char>(bytes[i]);
-  key.low <<= 8;
-  key.slot = static_cast<std::int16_t>(slot);
-  return key;
-}
-
-// True when a's part number comes after b's.
-bool comesAfter(const PackedKey& a, const PackedKey& b) {
-  return a.high > b.high || (a.high == b.high && a.low > b.low);
+// Packs the part numbers of slots 1..n.
+PackedKeys packKeys(int n) {
+  PackedKeys keys{std::vector<std::uint64_t>(n), std::vector<std::uint64_t>(n), std::vector<std::int16_t>(n)};
+  for (int i = 0; i < n; ++i) {
+    const auto& bytes = program.table[i + 1].partNumber.bytes;
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    for (std::size_t b = 0; b < 8; ++b) high = high << 8 | static_cast<unsigned char>(bytes[b]);
+    for (std::size_t b = 8; b < partNumberWidth; ++b) low = low << 8 | static_cast<unsigned char>(bytes[b]);
+    keys.high[i] = high;
+    keys.low[i] = low;
+    keys.slot[i] = static_cast<std::int16_t>(i + 1);
+  }
+  return keys;
 }
 
 }  // namespace
 
 // Runs the exchange sort (for each slot i, exchange with every later slot j
-// that holds a smaller part number) over packed keys instead of whole
-// records, so that equal part numbers end exactly where that sort leaves
-// them, then moves the records into the arrangement found.
+// whose part number is smaller) over packed keys instead of whole records, so
+// that equal part numbers end exactly where that sort leaves them, then moves
+// the records into the arrangement found.
 void sortByPartNumber() {
   int n = program.itemCount;
   if (n < 2) return;
-
-  std::vector<PackedKey> keys;
-  keys.reserve(n);
-  for (int slot = 1; slot <= n; ++slot) keys.push_back(packKey(slot));
+  PackedKeys keys = packKeys(n);
 
   bool moved = false;
   for (int i = 0; i + 1 < n; ++i) {
+    // Slot i's key is held here while j runs; an exchange leaves the old
+    // holder in slot j, as the exchange of whole records would.
+    std::uint64_t high = keys.high[i];
+    std::uint64_t low = keys.low[i];
+    std::int16_t slot = keys.slot[i];
     for (int j = i + 1; j < n; ++j) {
-      if (!comesAfter(keys[i], keys[j])) continue;
-      std::swap(keys[i], keys[j]);
+      bool greater = high > keys.high[j] || (high == keys.high[j] && low > keys.low[j]);
+      if (!greater) continue;
+      std::swap(high, keys.high[j]);
+      std::swap(low, keys.low[j]);
+      std::swap(slot, keys.slot[j]);
       moved = true;
     }
+    keys.high[i] = high;
+    keys.low[i] = low;
+    keys.slot[i] = slot;
   }
   if (!moved) return;
 
   std::vector<InventoryRecord> before(program.table.begin() + 1, program.table.begin() + 1 + n);
-  for (int i = 0; i < n; ++i) program.table[i + 1] = before[keys[i].slot - 1];
+  for (int i = 0; i < n; ++i) program.table[i + 1] = before[keys.slot[i] - 1];
 }
