@@ -1,0 +1,16 @@
+#pragma once
+// What the console shows when a run ends early, and after a printer failure.
+
+#include <string_view>
+
+// A failure ends the run: the message on a new line, an empty line, "Hit any
+// key to return to system", a wait for one key, and the line ended.
+void showFailureReport(std::string_view message);
+
+// The break key ended the run ("*Break*" is already shown): "Hit any key to
+// return to system" on the next line, a wait for one key, the line ended.
+void showBreakEnding();
+
+// A printer failed: the message on a new line, an empty line, "Hit any key to
+// return to main menu" and a wait for one key; the run goes on afterwards.
+void showPrinterFailure(std::string_view message);

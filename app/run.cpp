@@ -1,0 +1,107 @@
+#include "app/run.h"
+
+#include <csignal>
+#include <exception>
+#include <new>
+
+#include "app/failure_report.h"
+#include "app/start_section.h"
+#include "maintenance/enter_delete_section.h"
+#include "maintenance/update_section.h"
+#include "reports/restocking_report.h"
+#include "reports/stock_report.h"
+#include "screens/about_pages.h"
+#include "screens/main_menu.h"
+#include "screens/welcome_screen.h"
+#include "store/data_file.h"
+#include "store/inventory_table.h"
+#include "terminal/console.h"
+#include "terminal/printer.h"
+#include "terminal/run_ending.h"
+
+namespace {
+
+// Runs one screen and returns the screen it hands control to.
+Screen step(Screen screen) {
+  switch (screen) {
+    case Screen::startSection:
+      return startSection();
+    case Screen::firstRunSetup:
+      return firstRunSetup();
+    case Screen::welcomeScreen:
+      return welcomeScreen();
+    case Screen::mainMenu:
+      return mainMenu();
+    case Screen::stockReportSection:
+      return stockReportSection();
+    case Screen::enterDeleteSection:
+      return enterDeleteSection();
+    case Screen::updateSection:
+      return updateSection();
+    case Screen::restockingSection:
+      return restockingSection();
+    case Screen::aboutPages:
+      return aboutPages();
+    case Screen::endOfRun:
+      return Screen::endOfRun;
+  }
+  return Screen::endOfRun;
+}
+
+// A failure ends the run with the failure report; its message is kept for
+// standard error.
+Screen endByFailure(const std::string& message, RunOutcome& outcome) {
+  showFailureReport(message);
+  outcome.status = exitFailure;
+  outcome.failureMessage = message;
+  return Screen::endOfRun;
+}
+
+// Ends the run as the exception in flight requires, or, after a printer
+// failure, names the screen the run goes on with.
+Screen afterEnding(RunOutcome& outcome) {
+  try {
+    throw;
+  } catch (const PrinterFailure& failure) {
+    // Nothing typed is lost: the technician is back at the menu, table intact.
+    showPrinterFailure(failure.message);
+    return Screen::mainMenu;
+  } catch (const RunFailure& failure) {
+    return endByFailure(failure.message, outcome);
+  } catch (const RunBreak&) {
+    showBreakEnding();
+    outcome.status = exitBreak;
+    return Screen::endOfRun;
+  } catch (const RunInterrupted& interrupted) {
+    // A cut-off run keeps the work beside the data file; an interrupt key
+    // from the technician abandons it like break.
+    if (interrupted.signal != SIGINT) saveRescueFile();
+    outcome.status = exitBreak;
+    return Screen::endOfRun;
+  } catch (const std::bad_alloc&) {
+    return endByFailure("Out of memory", outcome);
+  } catch (...) {
+    return endByFailure("Internal error", outcome);
+  }
+}
+
+}  // namespace
+
+RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
+  resetProgramState();
+  useTerminal(terminal);
+  usePrinter(printer);
+  program.modeFlag = "false";
+  setUpScreen();
+
+  RunOutcome outcome;
+  Screen next = Screen::startSection;
+  while (next != Screen::endOfRun) {
+    try {
+      next = step(next);
+    } catch (...) {
+      next = afterEnding(outcome);
+    }
+  }
+  return outcome;
+}
