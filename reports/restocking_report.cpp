@@ -1,0 +1,96 @@
+// Main-menu choice 4: the count of items below their wanted quantity and, when
+// the technician says the printer is ready, the printed restocking list.
+
+#include "reports/restocking_report.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "store/inventory_table.h"
+#include "terminal/console.h"
+#include "terminal/printer.h"
+
+namespace {
+
+const char* const printedHeading = "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION";
+
+bool needsRestocking(const InventoryRecord& item) { return item.have < item.want; }
+
+// want - have, taken exactly and rounded to the nearest whole number, a tie
+// going to the even one. The double difference can be off only by a part too
+// small to show in it; when that part sits on a tie it decides the side.
+double quantityToOrder(float want, float have) {
+  double a = want;
+  double b = -static_cast<double>(have);
+  double sum = a + b;
+  double bPart = sum - a;
+  double lost = (a - (sum - bPart)) + (b - bPart);  // exactly a + b - sum
+  double whole = std::floor(sum);
+  if (sum - whole != 0.5 || lost == 0) return std::nearbyint(sum);
+  return lost > 0 ? whole + 1 : whole;
+}
+
+// Prints need in the integer format, at its true value however large.
+void printNeed(double need) {
+  if (need <= INT32_MAX) {
+    printerInteger(static_cast<std::int32_t>(need), Ending::joined);
+    return;
+  }
+  char digits[64];
+  std::snprintf(digits, sizeof digits, " %.0f ", need);
+  printerText(digits, Ending::joined);
+}
+
+// One item as its two printed lines: quantities first, price and description below.
+void printRow(const InventoryRecord& item) {
+  printerText(item.partNumber.view(), Ending::joined);
+  printerTab(16);
+  printerText(item.bin.view(), Ending::joined);
+  printerText("  ", Ending::joined);
+  printerNumber(item.have, Ending::joined);
+  printerText("    ", Ending::joined);
+  printerNumber(item.want, Ending::joined);
+  printerText("  ", Ending::joined);
+  printNeed(quantityToOrder(item.want, item.have));
+  printerTab(36);
+  printerText(item.price.view(), Ending::joined);
+  printerText("     ", Ending::joined);
+  printerText(item.description.view());
+}
+
+// The dated restocking list, as one printer job.
+void printReport() {
+  printerText(dateText(), Ending::joined);
+  printerTab(20);
+  printerText("please restock these items for ");
+  printerText(program.techName, Ending::joined);
+  printerText("  ", Ending::joined);
+  printerText("tech ", Ending::joined);
+  printerText(program.techNumber);
+  printerText(printedHeading);
+  for (int slot = 1; slot <= program.itemCount; ++slot) {
+    if (needsRestocking(program.table[slot])) printRow(program.table[slot]);
+  }
+  printerEndJob();
+}
+
+}  // namespace
+
+// Counts, asks, prints on "y", and goes back to the main menu.
+Screen restockingSection() {
+  clearScreen();
+  for (int line = 0; line < 8; ++line) printText("");
+  printText("                   checking list");
+  float restockCount = 0;
+  for (int slot = 1; slot <= program.itemCount; ++slot) {
+    if (needsRestocking(program.table[slot])) restockCount += 1;
+  }
+  printText("");
+  printNumber(restockCount, Ending::joined);
+  printText("items need restocking, printer ready?");
+  std::string answer = askText("y to print, n to quit ");
+  if (answer == "y") printReport();
+  return Screen::mainMenu;
+}
