@@ -1,0 +1,212 @@
+#include "terminal/console.h"
+
+#include <optional>
+
+#include "terminal/entry_value.h"
+#include "terminal/keyboard_queue.h"
+#include "terminal/line_editor.h"
+#include "terminal/number_format.h"
+#include "terminal/run_ending.h"
+
+namespace {
+
+// Stands in before a terminal is chosen: shows nothing and has no keyboard.
+class NoTerminal : public TerminalDevice {
+ public:
+  void show(const ScreenModel&) override {}
+  void bell() override {}
+  std::optional<Key> takeTypedKey() override { return std::nullopt; }
+  Key waitForKey() override { return plainKey(KeyKind::inputLost); }
+  void briefDelay() override {}
+};
+
+NoTerminal noTerminal;
+
+struct ConsoleState {
+  TerminalDevice* device = &noTerminal;
+  ScreenModel screen;
+  KeyboardQueue queue;
+};
+
+ConsoleState console;
+
+bool endsTheRun(Key key) {
+  return key.kind == KeyKind::inputLost || key.kind == KeyKind::endingSignal;
+}
+
+[[noreturn]] void interruptRun(Key key) {
+  throw RunInterrupted{key.kind == KeyKind::endingSignal ? key.signal : 0};
+}
+
+// A key typed ahead at the terminal, if any; the run ends if the keyboard went away.
+std::optional<Key> takeTyped() {
+  std::optional<Key> key = console.device->takeTypedKey();
+  if (key && endsTheRun(*key)) interruptRun(*key);
+  return key;
+}
+
+// Shows the screen and waits for the next key press.
+Key waitForPress() {
+  console.device->show(console.screen);
+  const Key key = console.device->waitForKey();
+  if (endsTheRun(key)) interruptRun(key);
+  return key;
+}
+
+// The next key of an entry: queued first, then typed ahead, then a fresh press.
+Key nextEntryKey() {
+  if (std::optional<Key> key = takeQueuedKey(console.queue)) return *key;
+  if (std::optional<Key> key = takeTyped()) return *key;
+  return waitForPress();
+}
+
+// Throws away every waiting key, queued or typed ahead. Returns false when
+// the keyboard went away meanwhile.
+bool discardWaitingKeys() {
+  console.queue.clear();
+  while (std::optional<Key> key = console.device->takeTypedKey()) {
+    if (endsTheRun(*key)) return false;
+  }
+  return true;
+}
+
+// Writes text at the cursor character by character, with no move to a new line first.
+void writeChars(std::string_view text) {
+  for (char c : text) screenWriteChar(console.screen, static_cast<unsigned char>(c));
+}
+
+// Reads one edited entry line after the prompt; the cursor ends on the line below it.
+std::string readEntryLine(std::string_view prompt) {
+  writeChars(prompt);
+  writeChars("? ");
+  LineEditor editor = startEntry(console.screen);
+  for (;;) {
+    const Key key = nextEntryKey();
+    switch (editEntry(editor, console.screen, key)) {
+      case EditOutcome::editing:
+        break;
+      case EditOutcome::bell:
+        console.device->bell();
+        break;
+      case EditOutcome::finished:
+        moveToEntryEnd(editor, console.screen);
+        screenLineEnd(console.screen);
+        return editor.text;
+      case EditOutcome::breakKey:
+        discardWaitingKeys();
+        moveToEntryEnd(editor, console.screen);
+        writeChars("*Break*");
+        throw RunBreak{};
+    }
+  }
+}
+
+// Tells the user the entry was refused; the prompt follows on the next line.
+void refuseEntry(EntryRefusal refusal) {
+  screenLineEnd(console.screen);
+  const std::string_view message = refusalMessage(refusal);
+  if (!message.empty()) {
+    writeChars(message);
+    screenLineEnd(console.screen);
+  }
+  writeChars("Redo from start");
+  screenLineEnd(console.screen);
+}
+
+}  // namespace
+
+// Makes device the console's terminal and starts afresh.
+void useTerminal(TerminalDevice& device) {
+  console.device = &device;
+  screenClear(console.screen);
+  console.queue.clear();
+}
+
+// Prepares the 80 x 25 screen: cleared, cursor at 1,1; the device draws the colours.
+void setUpScreen() { screenClear(console.screen); }
+
+// Blanks the whole screen and puts the cursor on line 1, column 1.
+void clearScreen() { screenClear(console.screen); }
+
+// Prints a text item with the fit rule.
+void printText(std::string_view text, Ending ending) {
+  screenPrintItem(console.screen, text, ending);
+}
+
+// Prints a whole number in the integer format.
+void printInteger(std::int16_t value, Ending ending) {
+  screenPrintItem(console.screen, integerText(value), ending);
+}
+
+// Prints a single-precision number in its seven-digit format.
+void printNumber(float value, Ending ending) {
+  screenPrintItem(console.screen, singleText(value), ending);
+}
+
+// Moves the print position to a column with blanks.
+void printTab(int column) { screenTab(console.screen, column); }
+
+// One beep; the screen does not change.
+void soundBell() { console.device->bell(); }
+
+// Asks until the line is a valid text; cut or padded to width when width > 0.
+std::string askText(std::string_view prompt, int width) {
+  for (;;) {
+    TextEntry entry = convertTextEntry(readEntryLine(prompt));
+    if (entry.refusal == EntryRefusal::none) {
+      if (width > 0) entry.value.resize(static_cast<std::size_t>(width), ' ');
+      return entry.value;
+    }
+    refuseEntry(entry.refusal);
+  }
+}
+
+// Asks until the line is a valid 16-bit integer.
+std::int16_t askInteger(std::string_view prompt) {
+  for (;;) {
+    const IntegerEntry entry = convertIntegerEntry(readEntryLine(prompt));
+    if (entry.refusal == EntryRefusal::none) return entry.value;
+    refuseEntry(entry.refusal);
+  }
+}
+
+// Asks until the line is a valid single-precision number.
+float askNumber(std::string_view prompt) {
+  for (;;) {
+    const NumberEntry entry = convertNumberEntry(readEntryLine(prompt));
+    if (entry.refusal == EntryRefusal::none) return entry.value;
+    refuseEntry(entry.refusal);
+  }
+}
+
+// Waits for a key pressed after the pause began; it joins the queue behind
+// the keys typed before, unless it gives no character.
+void pauseForKey() {
+  while (std::optional<Key> key = takeTyped()) console.queue.push_back(*key);
+  const Key key = waitForPress();
+  if (key.kind == KeyKind::noCharacter) return;
+  console.queue.push_back(key);
+}
+
+// Takes the first waiting key as text without waiting; "" when none waits.
+std::string takeWaitingKey() {
+  for (;;) {
+    std::optional<Key> key = takeQueuedKey(console.queue);
+    if (!key) key = takeTyped();
+    if (!key) return "";
+    // A key without a character never waits: the next one is the answer.
+    if (key->kind == KeyKind::noCharacter) continue;
+    return keyText(*key);
+  }
+}
+
+// Empties the keyboard after a brief delay and waits for one key, not shown.
+void discardKeysAndWait() {
+  console.device->briefDelay();
+  if (!discardWaitingKeys()) return;
+  console.device->show(console.screen);
+  console.device->waitForKey();
+}
+
+// The screen as the console holds it.
+const ScreenModel& consoleScreen() { return console.screen; }

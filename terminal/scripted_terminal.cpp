@@ -1,0 +1,88 @@
+#include "terminal/scripted_terminal.h"
+
+namespace {
+
+// A line of the shown screen without its trailing blanks (empty cells count as blanks).
+std::string trimmedLine(const ScreenModel& screen, int row) {
+  std::string line = screenLine(screen, row);
+  const std::size_t last = line.find_last_not_of(std::string_view(" \0", 2));
+  return last == std::string::npos ? std::string() : line.substr(0, last + 1);
+}
+
+}  // namespace
+
+// Translates one byte of a script text into its key.
+Key scriptKey(unsigned char byte) {
+  switch (byte) {
+    case '\r':
+    case '\n':
+      return plainKey(KeyKind::enter);
+    case '\b':
+      return plainKey(KeyKind::backspace);
+    case '\t':
+      return plainKey(KeyKind::tab);
+    case 0x1b:
+      return plainKey(KeyKind::escape);
+    case 0x03:
+      return plainKey(KeyKind::breakKey);
+    default:
+      return characterKey(byte);
+  }
+}
+
+// Keys pressed one by one, each answering the next wait.
+void ScriptedTerminal::press(std::string_view text) {
+  for (char c : text) script.push_back(scriptKey(static_cast<unsigned char>(c)));
+}
+
+void ScriptedTerminal::press(Key key) { script.push_back(key); }
+
+// Keys already waiting before the next wait begins.
+void ScriptedTerminal::typeAhead(std::string_view text) {
+  for (char c : text) typed.push_back(scriptKey(static_cast<unsigned char>(c)));
+}
+
+void ScriptedTerminal::typeAhead(Key key) { typed.push_back(key); }
+
+// Line row (1..25) of the screen as last shown, without trailing blanks.
+std::string ScriptedTerminal::lineText(int row) const { return trimmedLine(shown, row); }
+
+// All lines as last shown, each ended by '\n', trailing empty lines dropped.
+std::string ScriptedTerminal::screenText() const {
+  std::string text;
+  std::size_t kept = 0;
+  for (int row = 1; row <= screenRows; ++row) {
+    const std::string line = trimmedLine(shown, row);
+    text += line;
+    text += '\n';
+    if (!line.empty()) kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
+// Keeps a copy of the screen as the user would see it now.
+void ScriptedTerminal::show(const ScreenModel& screen) {
+  shown = screen;
+  ++shows;
+}
+
+void ScriptedTerminal::bell() { ++bells; }
+
+// The first key typed ahead, if any.
+std::optional<Key> ScriptedTerminal::takeTypedKey() {
+  if (typed.empty()) return std::nullopt;
+  const Key key = typed.front();
+  typed.pop_front();
+  return key;
+}
+
+// The next scripted key; once the script is used up, the keyboard is gone.
+Key ScriptedTerminal::waitForKey() {
+  if (script.empty()) return plainKey(KeyKind::inputLost);
+  const Key key = script.front();
+  script.pop_front();
+  return key;
+}
+
+void ScriptedTerminal::briefDelay() { ++delays; }
