@@ -1,0 +1,172 @@
+// The spooler printer against stand-in `lp` commands on the PATH.
+
+#include "terminal/spooler_printer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "terminal/run_ending.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SpoolerPrinterTest : public testing::Test {
+ protected:
+  fs::path dir;
+  std::string savedPath;
+
+  void SetUp() override {
+    signal(SIGPIPE, SIG_IGN);  // as the program does at start
+    char name[] = "/tmp/binwise-lp-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    fs::create_directory(dir / "bin");
+    savedPath = std::getenv("PATH");
+    setenv("PATH", (dir / "bin").c_str(), 1);  // nothing but the stand-in
+  }
+  void TearDown() override {
+    setenv("PATH", savedPath.c_str(), 1);
+    fs::remove_all(dir);
+  }
+
+  // Installs a stand-in lp running body under /bin/sh.
+  void standIn(const std::string& body) {
+    fs::path lp = dir / "bin" / "lp";
+    std::ofstream(lp) << "#!/bin/sh\nPATH=/usr/bin:/bin\n" << body << "\n";
+    fs::permissions(lp, fs::perms::owner_all);
+  }
+
+  std::string file(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  bool exists(const std::string& name) { return fs::exists(dir / name); }
+  std::string path(const std::string& name) { return (dir / name).string(); }
+};
+
+// True when this process has no child left, running or a zombie.
+bool noChildren() {
+  int status;
+  return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// The message of the PrinterFailure that action throws, or "" when none.
+template <typename Action>
+std::string failureOf(Action action) {
+  try {
+    action();
+  } catch (const PrinterFailure& failure) {
+    return failure.message;
+  }
+  return "";
+}
+
+TEST_F(SpoolerPrinterTest, EachJobReachesLpWholeOnItsStandardInput) {
+  standIn("cat >> '" + path("jobs") + "' && echo end >> '" + path("jobs") + "'\necho noise; echo noise >&2");
+  SpoolerPrinter printer;
+  printer.write("ab\r\n");
+  printer.write("cd\r\n");
+  printer.endJob();
+  EXPECT_EQ(file("jobs"), "ab\r\ncd\r\nend\n");
+  printer.write("second");
+  printer.endJob();
+  EXPECT_EQ(file("jobs"), "ab\r\ncd\r\nend\nsecondend\n");
+  printer.endJob();  // no job open: nothing happens
+  EXPECT_TRUE(noChildren());
+}
+
+TEST_F(SpoolerPrinterTest, LpGetsAPipeAndNullOutputAndNoOtherDescriptor) {
+  int stray = open("/dev/null", O_RDONLY);  // inheritable, unlike the program's own
+  ASSERT_GE(stray, 3);
+  standIn("in=$(readlink /proc/$$/fd/0 | cut -c1-5)\n"
+          "out=$(readlink /proc/$$/fd/1)\n"
+          "err=$(readlink /proc/$$/fd/2)\n"
+          "cat > /dev/null\n"
+          "echo \"$in\" > '" + path("in") + "'\n"
+          "echo \"$out\" > '" + path("out") + "'\n"
+          "echo \"$err\" > '" + path("err") + "'\n"
+          "if [ -e /proc/$$/fd/" + std::to_string(stray) + " ]; then echo leaked > '" + path("stray") + "'; fi");
+  SpoolerPrinter printer;
+  printer.write("x");
+  printer.endJob();
+  close(stray);
+  EXPECT_EQ(file("in"), "pipe:\n");
+  EXPECT_EQ(file("out"), "/dev/null\n");
+  EXPECT_EQ(file("err"), "/dev/null\n");
+  EXPECT_FALSE(exists("stray"));
+}
+
+TEST_F(SpoolerPrinterTest, RefusedJobsAreDeviceUnavailable) {
+  struct Case {
+    const char* name;
+    const char* body;
+  };
+  for (Case c : {Case{"exit 1 after reading", "cat > /dev/null; exit 1"},
+                 Case{"exit 1 without reading", "exit 1"},
+                 Case{"killed", "cat > /dev/null; kill -9 $$"}}) {
+    standIn(c.body);
+    SpoolerPrinter printer;
+    std::string message = failureOf([&] {
+      printer.write("job\r\n");
+      printer.endJob();
+    });
+    EXPECT_EQ(message, "Device unavailable") << c.name;
+    EXPECT_TRUE(noChildren()) << c.name;
+  }
+}
+
+TEST_F(SpoolerPrinterTest, NoLpOnThePathIsDeviceUnavailableEveryTime) {
+  SpoolerPrinter printer;
+  EXPECT_EQ(failureOf([&] { printer.write("x"); }), "Device unavailable");
+  EXPECT_EQ(failureOf([&] { printer.write("x"); }), "Device unavailable");
+  EXPECT_NO_THROW(printer.endJob());
+  EXPECT_TRUE(noChildren());
+}
+
+TEST_F(SpoolerPrinterTest, LpGoingAwayDuringTheJobIsDeviceIOError) {
+  standIn("exit 0");
+  SpoolerPrinter printer;
+  std::string large(1 << 20, 'x');  // far more than a pipe holds
+  EXPECT_EQ(failureOf([&] { printer.write(large); }), "Device I/O error");
+  EXPECT_TRUE(noChildren());
+
+  // The next job starts afresh.
+  standIn("cat > '" + path("job") + "'");
+  printer.write("next");
+  printer.endJob();
+  EXPECT_EQ(file("job"), "next");
+}
+
+TEST_F(SpoolerPrinterTest, AbandonedJobIsNeverTakenByLp) {
+  standIn("cat > '" + path("job") + "' && touch '" + path("taken") + "'");
+  {
+    SpoolerPrinter printer;
+    printer.write("part of a report");
+    printer.abandonJob();
+    EXPECT_TRUE(noChildren());
+    printer.abandonJob();  // nothing left to abandon
+  }
+  {
+    SpoolerPrinter printer;
+    printer.write("part of a report");
+  }  // going out of use abandons too
+  EXPECT_TRUE(noChildren());
+  EXPECT_FALSE(exists("taken"));
+}
+
+}  // namespace
