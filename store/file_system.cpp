@@ -1,0 +1,59 @@
+#include "store/file_system.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+FileSystem realFileSystem() {
+  FileSystem calls{};
+  calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+  calls.read = ::read;
+  calls.write = ::write;
+  calls.fsync = ::fsync;
+  calls.close = ::close;
+  calls.fstat = ::fstat;
+  calls.stat = ::stat;
+  calls.lstat = ::lstat;
+  calls.readlink = ::readlink;
+  calls.access = ::access;
+  calls.fchmod = ::fchmod;
+  calls.link = ::link;
+  calls.rename = ::rename;
+  calls.unlink = ::unlink;
+  calls.opendir = ::opendir;
+  calls.readdir = ::readdir;
+  calls.closedir = ::closedir;
+  return calls;
+}
+
+FileSystem fileSystem = realFileSystem();
+
+const char* fileErrorMessage(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Disk full";
+    case EACCES:
+    case EISDIR:
+    case ETXTBSY:
+      return "Path/File access error";
+    case EROFS:
+    case EPERM:
+      return "Permission denied";
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return "Path not found";
+    case EMFILE:
+    case ENFILE:
+      return "Too many files";
+    case ENOMEDIUM:
+      return "Disk not ready";
+    default:
+      return "Device I/O error";
+  }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The system calls that loading and saving the data file go through. They
+// default to the real ones; a test replaces any of them to make a step fail.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+struct FileSystem {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, size_t size);
+  ssize_t (*write)(int fd, const void* buffer, size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*fstat)(int fd, struct stat* status);
+  int (*stat)(const char* path, struct stat* status);
+  int (*lstat)(const char* path, struct stat* status);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+  int (*access)(const char* path, int mode);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*link)(const char* from, const char* to);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+  DIR* (*opendir)(const char* path);
+  struct dirent* (*readdir)(DIR* directory);
+  int (*closedir)(DIR* directory);
+};
+
+// The calls of the operating system itself.
+FileSystem realFileSystem();
+
+// The calls in use; starts as realFileSystem().
+extern FileSystem fileSystem;
+
+// The run's failure message for a file operation that failed with error.
+const char* fileErrorMessage(int error);

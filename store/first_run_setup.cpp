@@ -1,0 +1,16 @@
+#include "store/data_file.h"
+#include "store/inventory_table.h"
+#include "terminal/console.h"
+
+Screen firstRunSetup() {
+  clearScreen();
+  printText("  Binwise has detected that this is the first time you have opened");
+  printText("  the data base. Your name and technician/employee number are used on all");
+  printText("  printed reports. Please enter your name below as you want it to appear");
+  printText("  on reports you will print. You can change it later in the update section");
+  // Kept at any length for this run; the header line cuts them at the save.
+  program.techName = askText("  your name please");
+  program.techNumber = askText("  your tech number");
+  program.modeFlag = "true";
+  return Screen::startSection;
+}
