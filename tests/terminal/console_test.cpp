@@ -329,3 +329,36 @@ TEST_F(ConsoleTest, DiscardKeysAndWaitThrowsAwayEverythingTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptedTerminal, ScriptBytesAreKeys) {
+  struct Case {
+    unsigned char byte;
+    KeyKind kind;
+  } cases[] = {{'\r', KeyKind::enter},     {'\n', KeyKind::enter},      {'\b', KeyKind::backspace},
+               {'\t', KeyKind::tab},       {0x1b, KeyKind::escape},     {0x03, KeyKind::breakKey},
+               {'a', KeyKind::character},  {0xDB, KeyKind::character}};
+  for (const Case& c : cases) {
+    const Key key = scriptKey(c.byte);
+    EXPECT_EQ(key.kind, c.kind) << int(c.byte);
+    if (c.kind == KeyKind::character) {
+      EXPECT_EQ(key.byte, c.byte);
+    }
+  }
+}
+
+TEST(ScriptedTerminal, ScreenTextDropsTrailingBlanksAndEmptyLastLines) {
+  ScriptedTerminal terminal;
+  useTerminal(terminal);
+  printText("  one  ");
+  printText("");
+  printText("three ");
+  terminal.press("\b");  // Backspace on an empty entry changes nothing
+  terminal.press("\r");
+  askText("four");
+  EXPECT_EQ(terminal.screenText(), "  one\n\nthree\nfour?\n");
+  EXPECT_EQ(terminal.lineText(25), "");
+}
+
+}  // namespace
