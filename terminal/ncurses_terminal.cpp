@@ -1,0 +1,380 @@
+#define NCURSES_WIDECHAR 1
+#include "terminal/ncurses_terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/cp437.h"
+#include "terminal/ending_signals.h"
+#include "terminal/screen.h"
+
+namespace {
+
+constexpr short screenPair = 1;
+constexpr int escapeDelayMs = 25;
+constexpr int briefDelayMs = 300;
+constexpr std::string_view enlargeNotice = "Please enlarge the terminal to 80 x 25";
+
+// The key sequences terminals send for the keys the console knows, beyond
+// what the terminal description names: xterm's modified keys, the other
+// forms of Home and End, and Esc with a letter for Alt.
+struct KeySequence {
+  std::string text;
+  KeyKind kind;
+};
+
+std::vector<KeySequence> extraSequences() {
+  std::vector<KeySequence> list = {
+      {"\x1b[1;5D", KeyKind::ctrlLeft}, {"\x1b[5D", KeyKind::ctrlLeft},   {"\x1bOd", KeyKind::ctrlLeft},
+      {"\x1b[1;5C", KeyKind::ctrlRight}, {"\x1b[5C", KeyKind::ctrlRight}, {"\x1bOc", KeyKind::ctrlRight},
+      {"\x1b[1;5F", KeyKind::ctrlEnd},  {"\x1b[4;5~", KeyKind::ctrlEnd},  {"\x1b[8;5~", KeyKind::ctrlEnd},
+      {"\x1b[8^", KeyKind::ctrlEnd},    {"\x1b[H", KeyKind::home},        {"\x1bOH", KeyKind::home},
+      {"\x1b[1~", KeyKind::home},       {"\x1b[7~", KeyKind::home},       {"\x1b[F", KeyKind::end},
+      {"\x1bOF", KeyKind::end},         {"\x1b[4~", KeyKind::end},        {"\x1b[8~", KeyKind::end},
+      {"\x1b[2~", KeyKind::insert},     {"\x1b[3~", KeyKind::del},        {"\x1b[A", KeyKind::up},
+      {"\x1bOA", KeyKind::up},          {"\x1b[B", KeyKind::down},        {"\x1bOB", KeyKind::down},
+      {"\x1b[C", KeyKind::right},       {"\x1bOC", KeyKind::right},       {"\x1b[D", KeyKind::left},
+      {"\x1bOD", KeyKind::left},        {"\x1b[5~", KeyKind::otherCursor}, {"\x1b[6~", KeyKind::otherCursor},
+      {"\x1bOP", KeyKind::function},    {"\x1bOQ", KeyKind::function},    {"\x1bOR", KeyKind::function},
+      {"\x1bOS", KeyKind::function},
+  };
+  for (int code : {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24}) {
+    list.push_back({"\x1b[" + std::to_string(code) + "~", KeyKind::function});
+  }
+  // Arrows, Home and End with Shift, Alt or Ctrl other than the three the entry knows.
+  for (int modifier = 2; modifier <= 8; ++modifier) {
+    for (char final : std::string_view("ABCDHF")) {
+      if (modifier == 5 && (final == 'C' || final == 'D' || final == 'F')) continue;
+      list.push_back({"\x1b[1;" + std::to_string(modifier) + final, KeyKind::otherCursor});
+    }
+  }
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    list.push_back({std::string("\x1b") + letter, KeyKind::altLetter});
+    list.push_back({std::string("\x1b") + static_cast<char>(letter - 'a' + 'A'), KeyKind::altLetter});
+  }
+  return list;
+}
+
+// Terminal description names of xterm's modified keys, where the terminal has its own forms.
+struct NamedKey {
+  const char* name;
+  KeyKind kind;
+};
+constexpr NamedKey namedKeys[] = {{"kLFT5", KeyKind::ctrlLeft}, {"kRIT5", KeyKind::ctrlRight}, {"kEND5", KeyKind::ctrlEnd}};
+
+
+// What the open terminal keeps: its ncurses screen, the settings to give
+// back, and the last model shown, for redraws.
+struct TerminalState {
+  SCREEN* screen = nullptr;
+  int inputFd = STDIN_FILENO;
+  int outputFd = STDOUT_FILENO;
+  termios saved{};
+  bool active = false;
+  bool utf8 = false;
+  bool colours = false;
+  ScreenModel model{};
+  std::map<int, KeyKind> extraKeys;  // key codes of the sequences above
+};
+
+}  // namespace
+
+struct NcursesTerminal::State : TerminalState {};
+
+namespace {
+
+// Registers each extra key sequence with ncurses and remembers its code.
+void defineExtraKeys(std::map<int, KeyKind>& extraKeys) {
+  int nextCode = KEY_MAX + 1;
+  auto add = [&](const char* text, KeyKind kind) {
+    int code = key_defined(text);
+    if (code > 0) {
+      // The terminal description already names it: keep its standard meaning
+      // unless it is one of ncurses' extended codes.
+      if (code > KEY_MAX) extraKeys.emplace(code, kind);
+      return;
+    }
+    if (code < 0) return;  // clashes with a longer sequence
+    while (char* bound = keybound(nextCode, 0)) {  // a code the terminal description uses
+      std::free(bound);
+      ++nextCode;
+    }
+    if (define_key(text, nextCode) == OK) extraKeys.emplace(nextCode++, kind);
+  };
+  for (const NamedKey& named : namedKeys) {
+    char* text = tigetstr(named.name);
+    if (text != nullptr && text != reinterpret_cast<char*>(-1)) add(text, named.kind);
+  }
+  for (const KeySequence& sequence : extraSequences()) add(sequence.text.c_str(), sequence.kind);
+}
+
+bool terminalFits() { return LINES >= screenRows && COLS >= screenColumns; }
+
+// Draws the model (or the notice when the terminal is too small) and updates the terminal.
+void drawModel(const TerminalState& state) {
+  erase();
+  if (!terminalFits()) {
+    mvaddnstr(0, 0, enlargeNotice.data(), std::min<int>(static_cast<int>(enlargeNotice.size()), COLS));
+    refresh();
+    return;
+  }
+  const short pair = state.colours ? screenPair : 0;
+  for (int row = 0; row < screenRows; ++row) {
+    for (int column = 0; column < screenColumns; ++column) {
+      const unsigned char byte = state.model.cells[row][column];
+      wchar_t glyph[2] = {L' ', 0};
+      if (state.utf8) {
+        glyph[0] = static_cast<wchar_t>(cp437Glyph(byte));
+      } else if (byte >= 32 && byte <= 126) {
+        glyph[0] = static_cast<wchar_t>(byte);
+      } else if (byte != 0) {
+        glyph[0] = L'?';
+      }
+      cchar_t cell;
+      setcchar(&cell, glyph, A_NORMAL, pair, nullptr);
+      mvadd_wch(row, column, &cell);
+    }
+  }
+  const int cursorRow = std::clamp(state.model.row, 1, screenRows);
+  const int cursorColumn = std::clamp(state.model.column, 1, screenColumns);
+  move(cursorRow - 1, cursorColumn - 1);
+  refresh();
+}
+
+// Draws everything anew, as after Ctrl+L or a return from the shell.
+void redrawWhole(const TerminalState& state) {
+  clearok(curscr, TRUE);
+  drawModel(state);
+}
+
+// Ctrl+Z: gives the terminal to the shell, stops, and comes back whole.
+void suspendToShell(const TerminalState& state) {
+  endwin();
+  struct sigaction standard {}, previous{};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGTSTP, &standard, &previous);
+  sigset_t stop, before;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, &before);
+  raise(SIGTSTP);  // returns on SIGCONT
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
+  // The size may have changed meanwhile.
+  winsize size{};
+  if (ioctl(state.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  redrawWhole(state);
+}
+
+// The key for a control character or a typed character.
+std::optional<Key> characterKeyFor(wint_t c) {
+  switch (c) {
+    case 3: return plainKey(KeyKind::breakKey);
+    case '\r':
+    case '\n': return plainKey(KeyKind::enter);
+    case 8:
+    case 127: return plainKey(KeyKind::backspace);
+    case '\t': return plainKey(KeyKind::tab);
+    case 27: return plainKey(KeyKind::escape);
+  }
+  if (c < 32) return plainKey(KeyKind::otherControl);
+  if (c < 127) return characterKey(static_cast<unsigned char>(c));
+  // Only printable bytes are typed into entries; the control-code glyphs are not.
+  std::optional<unsigned char> byte = cp437Byte(static_cast<char32_t>(c));
+  if (byte && *byte >= 128) return characterKey(*byte);
+  return plainKey(KeyKind::otherControl);
+}
+
+// The key for an ncurses key code.
+Key functionKeyFor(const TerminalState& state, int code) {
+  if (auto extra = state.extraKeys.find(code); extra != state.extraKeys.end()) return plainKey(extra->second);
+  if (code >= KEY_F(1) && code <= KEY_F(63)) return plainKey(KeyKind::function);
+  switch (code) {
+    case KEY_ENTER: return plainKey(KeyKind::enter);
+    case KEY_BACKSPACE: return plainKey(KeyKind::backspace);
+    case KEY_DC: return plainKey(KeyKind::del);
+    case KEY_IC: return plainKey(KeyKind::insert);
+    case KEY_LEFT: return plainKey(KeyKind::left);
+    case KEY_RIGHT: return plainKey(KeyKind::right);
+    case KEY_UP: return plainKey(KeyKind::up);
+    case KEY_DOWN: return plainKey(KeyKind::down);
+    case KEY_HOME:
+    case KEY_A1:
+    case KEY_FIND: return plainKey(KeyKind::home);
+    case KEY_END:
+    case KEY_C1:
+    case KEY_SELECT: return plainKey(KeyKind::end);
+    case KEY_PPAGE:
+    case KEY_NPAGE:
+    case KEY_A3:
+    case KEY_B2:
+    case KEY_C3:
+    case KEY_SLEFT:
+    case KEY_SRIGHT:
+    case KEY_SR:
+    case KEY_SF:
+    case KEY_SHOME:
+    case KEY_SEND: return plainKey(KeyKind::otherCursor);
+  }
+  return plainKey(KeyKind::otherControl);
+}
+
+// Decodes one event from wget_wch; nothing when the terminal handled it itself.
+std::optional<Key> decodeEvent(const TerminalState& state, int result, wint_t value) {
+  if (result == KEY_CODE_YES) {
+    if (value == KEY_RESIZE) {
+      drawModel(state);
+      return std::nullopt;
+    }
+    return functionKeyFor(state, static_cast<int>(value));
+  }
+  if (value == 12) {  // Ctrl+L
+    redrawWhole(state);
+    return std::nullopt;
+  }
+  if (value == 26) {  // Ctrl+Z
+    suspendToShell(state);
+    return std::nullopt;
+  }
+  return characterKeyFor(value);
+}
+
+// True when the keyboard is gone: hang-up, error, or end of input.
+bool inputGone(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  int ready = poll(&p, 1, timeoutMs);
+  if (ready <= 0) return false;  // nothing yet, or a signal woke us
+  if (p.revents & (POLLERR | POLLNVAL)) return true;
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) != 0) return true;
+  // Readable with nothing to read is the end of input.
+  return waiting == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
+  // Only the character set follows the user's locale: number entry and
+  // output keep their own fixed conventions.
+  std::setlocale(LC_CTYPE, "");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  auto state = std::make_unique<State>();
+  if (tcgetattr(state->inputFd, &state->saved) != 0) return nullptr;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return nullptr;
+
+  state->screen = newterm(nullptr, stdout, stdin);
+  if (state->screen == nullptr) {
+    tcsetattr(state->inputFd, TCSANOW, &state->saved);
+    return nullptr;
+  }
+  // A terminal that cannot place the cursor cannot show the screen.
+  char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(state->screen);
+    tcsetattr(state->inputFd, TCSANOW, &state->saved);
+    return nullptr;
+  }
+  state->active = true;
+  state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  raw();  // Ctrl+C, Ctrl+Z and Ctrl+S arrive as keys
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(escapeDelayMs);
+  typeahead(-1);  // never hold output back for typed keys
+  if (has_colors()) {
+    start_color();
+    state->colours = init_pair(screenPair, COLOR_WHITE, COLOR_BLUE) == OK;
+  }
+  curs_set(1);
+  defineExtraKeys(state->extraKeys);
+  screenClear(state->model);
+
+  std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal());
+  terminal->state_ = std::move(state);
+  return terminal;
+}
+
+NcursesTerminal::~NcursesTerminal() { restore(); }
+
+void NcursesTerminal::restore() {
+  if (!state_ || !state_->active) return;
+  state_->active = false;
+  endwin();
+  delscreen(state_->screen);
+  state_->screen = nullptr;
+  tcsetattr(state_->inputFd, TCSADRAIN, &state_->saved);
+}
+
+void NcursesTerminal::show(const ScreenModel& screen) {
+  if (!state_->active) return;
+  state_->model = screen;
+  drawModel(*state_);
+}
+
+void NcursesTerminal::bell() {
+  if (!state_->active) return;
+  beep();
+}
+
+std::optional<Key> NcursesTerminal::takeTypedKey() {
+  if (!state_->active) return plainKey(KeyKind::inputLost);
+  for (;;) {
+    if (int sig = pendingEndingSignal()) return Key{KeyKind::endingSignal, 0, sig};
+    timeout(0);
+    wint_t value = 0;
+    int result = get_wch(&value);
+    if (result == ERR) {
+      if (inputGone(state_->inputFd, 0)) return plainKey(KeyKind::inputLost);
+      return std::nullopt;
+    }
+    if (std::optional<Key> key = decodeEvent(*state_, result, value)) return key;
+  }
+}
+
+Key NcursesTerminal::waitForKey() {
+  if (!state_->active) return plainKey(KeyKind::inputLost);
+  for (;;) {
+    if (int sig = pendingEndingSignal()) return Key{KeyKind::endingSignal, 0, sig};
+    timeout(0);
+    wint_t value = 0;
+    int result = get_wch(&value);
+    if (result != ERR) {
+      if (std::optional<Key> key = decodeEvent(*state_, result, value)) return *key;
+      continue;
+    }
+    // Nothing typed: sleep until input, a signal (resize, ending) or a hang-up.
+    // The timeout only bounds a signal that slips in before the wait.
+    if (inputGone(state_->inputFd, 500)) return plainKey(KeyKind::inputLost);
+  }
+}
+
+void NcursesTerminal::briefDelay() {
+  if (!state_->active) return;
+  napms(briefDelayMs);
+  flushinp();
+}
