@@ -1,0 +1,146 @@
+// The restocking report: the count, the question, and the printed two-line rows
+// with the quantity to order.
+
+#include "reports/restocking_report.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "store/inventory_table.h"
+#include "terminal/console.h"
+#include "terminal/printer.h"
+#include "terminal/recording_printer.h"
+#include "terminal/run_ending.h"
+#include "terminal/scripted_terminal.h"
+
+namespace {
+
+class RestockingReportTest : public testing::Test {
+ protected:
+  ScriptedTerminal t;
+  RecordingPrinter p;
+
+  void SetUp() override {
+    resetProgramState();
+    useTerminal(t);
+    usePrinter(p);
+    program.techName = "Pat Tech";
+    program.techNumber = "42";
+  }
+
+  void stock(const char* partNumber, float have, float want, const char* price = "4.25",
+             const char* description = "fuse") {
+    InventoryRecord& slot = program.table[++program.itemCount];
+    slot.partNumber = partNumber;
+    slot.bin = "B7";
+    slot.have = have;
+    slot.want = want;
+    slot.price = price;
+    slot.description = description;
+  }
+
+  std::string header() {
+    return dateText() +
+           "         please restock these items for \r\n"
+           "Pat Tech  tech 42\r\n"
+           "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n";
+  }
+};
+
+TEST_F(RestockingReportTest, CountsStrictlyBelowWantedAndPrintsTwoLineRows) {
+  stock("P1", 2, 5, "12.50", "relay");
+  stock("EQUAL", 5, 5);
+  stock("ABOVE", 6, 5);
+  stock("P2", 9.5f, 10, "0.99", "the widest description possible");
+  t.press("y\r");
+  EXPECT_EQ(restockingSection(), Screen::mainMenu);
+  EXPECT_EQ(t.screenText(),
+            "\n\n\n\n\n\n\n\n"
+            "                   checking list\n"
+            "\n"
+            " 2 items need restocking, printer ready?\n"
+            "y to print, n to quit ? y\n");
+  ASSERT_EQ(p.jobs.size(), 1u);
+  const std::string indent(35, ' ');
+  EXPECT_EQ(p.jobs[0], header() +
+                           // 36 characters before the tab: the price goes to the second line
+                           "P1             B7     2      5    3 \r\n" +
+                           indent + "12.50        relay                          \r\n"
+                           "P2             B7     9.5      10    0 \r\n" +
+                           indent + "0.99         the widest description possible\r\n");
+}
+
+TEST_F(RestockingReportTest, NeedRoundsTheExactDifferenceHalfToEven) {
+  struct Case {
+    float have;
+    float want;
+    std::string firstLine;
+  };
+  const std::vector<Case> cases = {
+      {2.5f, 5, "X              B7     2.5      5    2 "},
+      {1.5f, 5, "X              B7     1.5      5    4 "},
+      {3, 12, "X              B7     3      12    9 "},
+      {4.6f, 5, "X              B7     4.6      5    0 "},
+      {0, 40000, "X              B7     0      40000    40000 "},
+      {0, 1e10f, "X              B7     0      1E+10    10000000000 "},
+      // 3.5 less a trace: below the tie, so 3 and not the even 4
+      {std::ldexp(1.0f, -60), 3.5f, "X              B7     8.673617E-19      3.5    3 "},
+  };
+  for (const Case& c : cases) {
+    resetProgramState();
+    program.techName = "Pat Tech";
+    program.techNumber = "42";
+    stock("X", c.have, c.want);
+    p.jobs.clear();
+    t.press("y\r");
+    EXPECT_EQ(restockingSection(), Screen::mainMenu);
+    ASSERT_EQ(p.jobs.size(), 1u);
+    EXPECT_EQ(p.jobs[0], header() + c.firstLine + "\r\n" + std::string(35, ' ') +
+                             "4.25         fuse                           \r\n")
+        << c.have << " " << c.want;
+  }
+}
+
+TEST_F(RestockingReportTest, OnlyALowerCaseYPrints) {
+  stock("P1", 1, 5);
+  for (const char* answer : {"Y", "yes", "n", ""}) {
+    t.press(std::string(answer) + "\r");
+    EXPECT_EQ(restockingSection(), Screen::mainMenu) << answer;
+    EXPECT_TRUE(t.script.empty()) << answer;
+  }
+  EXPECT_TRUE(p.jobs.empty());
+}
+
+TEST_F(RestockingReportTest, NothingToRestockStillPrintsTheHeadingOnY) {
+  t.press("y\r");  // an empty table
+  EXPECT_EQ(restockingSection(), Screen::mainMenu);
+  EXPECT_EQ(t.lineText(11), " 0 items need restocking, printer ready?");
+  stock("FULL", 5, 5);
+  t.press("y\r");
+  EXPECT_EQ(restockingSection(), Screen::mainMenu);
+  EXPECT_EQ(t.lineText(11), " 0 items need restocking, printer ready?");
+  EXPECT_EQ(p.jobs, (std::vector<std::string>{header(), header()}));
+}
+
+TEST_F(RestockingReportTest, PrinterFailurePropagatesAndLeavesTheTableAlone) {
+  for (int i = 0; i < 5; ++i) stock("P", 1, 5);
+  p.failAfter = 300;
+  p.failMessage = "Device I/O error";
+  t.press("y\r");
+  try {
+    restockingSection();
+    FAIL() << "no printer failure";
+  } catch (const PrinterFailure& failure) {
+    EXPECT_EQ(failure.message, "Device I/O error");
+  }
+  EXPECT_EQ(p.abandoned, 1);
+  EXPECT_TRUE(p.jobs.empty());
+  EXPECT_EQ(program.itemCount, 5);
+  EXPECT_EQ(program.table[5].have, 1);
+  EXPECT_EQ(program.table[5].want, 5);
+}
+
+}  // namespace
