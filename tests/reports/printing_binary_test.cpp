@@ -1,0 +1,130 @@
+// The program itself, on a pseudo-terminal, printing through a stand-in `lp`
+// found first on the PATH.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "terminal/printer.h"
+#include "tests/support/pty_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const dataFile =
+    "\"A TECHNICIAN   \",\"17  \",3,1,\"no                             \",\"no      \"\r\n"
+    "\"AB-1234        \",\"A12 \",5,10.0,\"DRUM UNIT                      \",\"12.50   \"\r\n"
+    "\"CD-5           \",\"B3  \",7,7,\"BELT                           \",\"3.10    \"\r\n"
+    "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
+
+class PrintingBinaryTest : public testing::Test {
+ protected:
+  fs::path dir;
+
+  void SetUp() override {
+    char name[] = "/tmp/binwise-printing-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    fs::create_directory(dir / "bin");
+    std::ofstream(dir / "RARE.001", std::ios::binary) << dataFile;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Installs the stand-in lp, running body under /bin/sh.
+  void standIn(const std::string& body) {
+    fs::path lp = dir / "bin" / "lp";
+    std::ofstream(lp) << "#!/bin/sh\nPATH=/usr/bin:/bin\nD='" << dir.string() << "'\n" << body << "\n";
+    fs::permissions(lp, fs::perms::owner_all);
+  }
+
+  PtyOptions options() {
+    PtyOptions o;
+    o.argv = {BINWISE_BINARY};
+    o.directory = dir.string();
+    o.environment = {"PATH=" + (dir / "bin").string() + ":/usr/bin:/bin"};
+    return o;
+  }
+
+  std::string file(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  // From the welcome screen to the main menu's entry with choice typed in it.
+  void choose(PtySession& s, const std::string& choice) {
+    ASSERT_TRUE(s.waitFor("enter number?")) << s.screenText();
+    s.send(choice + "\r");
+  }
+};
+
+TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytes) {
+  standIn("i=1; while [ -e \"$D/job$i\" ]; do i=$((i+1)); done; cat > \"$D/job$i\"");
+  PtySession s(options());
+  ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
+  s.send("\r");
+
+  choose(s, "1");
+  ASSERT_TRUE(s.waitFor("enter number please?")) << s.screenText();
+  s.send("list\r");
+  ASSERT_TRUE(s.waitFor("want a hard copy of this list y or n")) << s.screenText();
+  s.send("y");
+  ASSERT_TRUE(s.waitFor("there is  3  items to print")) << s.screenText();
+  s.send("\r");
+
+  choose(s, "4");
+  ASSERT_TRUE(s.waitFor(" 2 items need restocking, printer ready?")) << s.screenText();
+  s.send("y\r");
+  ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
+  choose(s, "6");
+  EXPECT_EQ(s.waitExit(), 0);
+
+  const std::string date = dateText();
+  EXPECT_EQ(file("job1"), date +
+                              "         inventory listing\r\n"
+                              "A TECHNICIAN            17  \r\n"
+                              "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
+                              "\r\n"
+                              "AB-1234          A12    5    10   12.50     DRUM UNIT                      \r\n"
+                              "CD-5             B3     7    7   3.10      BELT                           \r\n"
+                              "XY-9             B3     0    2.5   7         FUSER LAMP                     \r\n");
+  const std::string indent(35, ' ');
+  EXPECT_EQ(file("job2"), date + "         please restock these items for \r\n"
+                                 "A TECHNICIAN     tech 17  \r\n"
+                                 "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
+                                 "AB-1234        A12    5      10    5 \r\n" +
+                              indent + "12.50        DRUM UNIT                      \r\n"
+                                       "XY-9           B3     0      2.5    2 \r\n" +
+                              indent + "7            FUSER LAMP                     \r\n");
+  EXPECT_FALSE(fs::exists(dir / "job3"));
+}
+
+TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
+  standIn("cat > /dev/null; echo 'lp: no default destination' >&2; exit 1");
+  PtySession s(options());
+  ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
+  s.send("\r");
+  choose(s, "4");
+  ASSERT_TRUE(s.waitFor("printer ready?")) << s.screenText();
+  s.send("y\r");
+  ASSERT_TRUE(s.waitFor("Hit any key to return to main menu")) << s.screenText();
+  EXPECT_NE(s.screenText().find("Device unavailable"), std::string::npos) << s.screenText();
+  EXPECT_EQ(s.screenText().find("no default destination"), std::string::npos) << s.screenText();
+  s.send("\r");
+  ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
+  choose(s, "6");
+  EXPECT_EQ(s.waitExit(), 0);
+
+  // Written anew at quit: the want of 10.0 comes back in the file's own form.
+  std::string saved = file("RARE.001");
+  EXPECT_NE(saved.find("\"A12 \",5,10,"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("10.0"), std::string::npos) << saved;
+}
+
+}  // namespace
