@@ -1,0 +1,180 @@
+// The built program on a pseudo-terminal, as a technician starts it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pty_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string exampleFile =
+    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
+    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
+    "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
+
+const char* const menuPrompt = "             enter number?";
+
+class BinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = fs::temp_directory_path() / ("binwise-binary-" + std::to_string(getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+  }
+  void TearDown() override { fs::remove_all(directory); }
+
+  std::string path(const std::string& name) const { return (directory / name).string(); }
+  std::string readFile(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+
+  // The program with its standard error sent to the file "err".
+  PtyOptions options() const {
+    PtyOptions o;
+    o.argv = {"/bin/sh", "-c", "exec \"$0\" 2>err", BINWISE_BINARY};
+    o.directory = directory.string();
+    return o;
+  }
+
+  fs::path directory;
+};
+
+TEST_F(BinaryTest, FirstRunQuitWritesTheFileAndGivesTheTerminalBack) {
+  PtySession session(options());
+  ASSERT_TRUE(session.waitFor("your name please?"));
+  session.send("A TECHNICIAN\r");
+  ASSERT_TRUE(session.waitFor("your tech number?"));
+  session.send("17\r");
+  ASSERT_TRUE(session.waitFor("push a key"));
+  EXPECT_EQ(session.line(18), " This is a parts inventory for A TECHNICIAN");
+  session.send("6");  // ends the pause and waits in the menu's entry
+  ASSERT_TRUE(session.waitFor("enter number? 6"));
+  EXPECT_EQ(session.line(14), " previous inventory count was  0");
+  session.send("\r");
+
+  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(readFile("RARE.001"),
+            "\"A TECHNICIAN   \",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
+  EXPECT_FALSE(fs::exists(path("RARE.001.save")));
+  EXPECT_EQ(readFile("err"), "");
+  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+}
+
+// Ending signals arriving while an entry is typed and during a pause.
+TEST_F(BinaryTest, EndingSignalsLeaveTheDataFileAndKeepTheWorkUnlessInterrupted) {
+  struct Case {
+    int signal;
+    bool atPause;
+    bool rescued;
+  };
+  const Case cases[] = {
+      {SIGTERM, false, true}, {SIGTERM, true, true}, {SIGHUP, false, true},
+      {SIGHUP, true, true},   {SIGINT, false, false}, {SIGINT, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.atPause ? " at a pause" : " at an entry"));
+    fs::remove(path("RARE.001.save"));
+    writeFile("RARE.001", exampleFile);
+    PtySession session(options());
+    ASSERT_TRUE(session.waitFor("push a key"));
+    if (!c.atPause) {
+      session.send("12");
+      ASSERT_TRUE(session.waitFor("enter number? 12"));
+    }
+    session.signal(c.signal);
+
+    EXPECT_EQ(session.waitExit(), 130);
+    EXPECT_EQ(readFile("RARE.001"), exampleFile);
+    EXPECT_EQ(fs::exists(path("RARE.001.save")), c.rescued);
+    if (c.rescued) {
+      EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
+    }
+    EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+  }
+}
+
+TEST_F(BinaryTest, TerminalGoingAwayKeepsTheWork) {
+  writeFile("RARE.001", exampleFile);
+  PtySession session(options());
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("3");
+  ASSERT_TRUE(session.waitFor("enter number? 3"));
+  session.closeTerminal();
+
+  EXPECT_EQ(session.waitExit(), 130);
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
+}
+
+TEST_F(BinaryTest, ScreenComesBackWholeAfterSuspendAndResize) {
+  writeFile("RARE.001", exampleFile);
+  PtySession session(options());
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("\r");
+  ASSERT_TRUE(session.waitFor(menuPrompt));
+
+  session.signal(SIGTSTP);
+  session.pump(200);
+  session.signal(SIGCONT);
+  ASSERT_TRUE(session.waitFor(menuPrompt));
+  session.pump(200);
+  EXPECT_EQ(session.line(1), " MAIN MENU for inventory control program");
+  EXPECT_EQ(session.line(12), " QUIT NOW........................................................6");
+
+  session.resize(20, 60);
+  session.pump(300);
+  session.resize(25, 80);
+  ASSERT_TRUE(session.waitFor(menuPrompt));
+  session.pump(200);
+  EXPECT_EQ(session.line(1), " MAIN MENU for inventory control program");
+  EXPECT_EQ(session.line(2), " This is private information for A TECHNICIAN    Number 17");
+  EXPECT_EQ(session.line(15), " now have  2  items on hand");
+  EXPECT_EQ(session.line(17), menuPrompt);
+
+  // Still listening: the quit goes through.
+  session.send("6\r");
+  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+}
+
+TEST_F(BinaryTest, FailureMessageStaysOnStandardError) {
+  const std::string cutShort = "\"A TECHNICIAN   \",\"17  \",0,1,\"no\"\r\n";
+  writeFile("RARE.001", cutShort);
+  PtySession session(options());
+  ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
+  EXPECT_EQ(session.line(2), "Input past end of file");
+  session.send("x");
+
+  EXPECT_EQ(session.waitExit(), 1);
+  EXPECT_EQ(readFile("err"), "Input past end of file\n");
+  EXPECT_EQ(readFile("RARE.001"), cutShort);
+  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+}
+
+TEST_F(BinaryTest, NoUsableTerminalIsAFailureBeforeAnythingIsShown) {
+  PtyOptions o = options();
+  o.environment = {"TERM=no-such-terminal"};
+  PtySession session(o);
+
+  EXPECT_EQ(session.waitExit(), 1);
+  EXPECT_EQ(readFile("err"), "Illegal function call\n");
+  EXPECT_EQ(session.output(), "");
+  EXPECT_FALSE(fs::exists(path("RARE.001")));
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "terminal/recording_printer.h"
+#include "terminal/scripted_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps the screen seen at every wait for a key, so that a test can look at
+// screens that later ones replaced.
+class WaitRecordingTerminal : public ScriptedTerminal {
+ public:
+  std::vector<ScreenModel> screens;
+  Key waitForKey() override {
+    screens.push_back(shown);
+    return ScriptedTerminal::waitForKey();
+  }
+  // Whether some screen seen at a wait had text as its line row.
+  bool showedLine(int row, const std::string& text) const { return findLine(row, text) != nullptr; }
+  // The first screen seen at a wait with text as its line row, or null.
+  const ScreenModel* findLine(int row, const std::string& text) const;
+};
+
+// Line row of a screen without trailing blanks.
+std::string lineOf(const ScreenModel& screen, int row) {
+  std::string line = screenLine(screen, row);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+const ScreenModel* WaitRecordingTerminal::findLine(int row, const std::string& text) const {
+  for (const ScreenModel& screen : screens) {
+    if (lineOf(screen, row) == text) return &screen;
+  }
+  return nullptr;
+}
+
+const Key shiftAlone = plainKey(KeyKind::noCharacter);
+
+// Two items and the technician "A TECHNICIAN", number "17", as the program writes them.
+const std::string exampleFile =
+    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
+    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
+    "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
+
+// Every run starts in a fresh, empty directory of its own.
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldDirectory = fs::current_path();
+    directory = fs::temp_directory_path() / ("binwise-run-" + std::to_string(getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    fs::current_path(directory);
+  }
+  void TearDown() override {
+    fs::current_path(oldDirectory);
+    fs::remove_all(directory);
+  }
+
+  static std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+
+  RunOutcome run() { return runBinwise(terminal, printer); }
+
+  fs::path oldDirectory;
+  fs::path directory;
+  WaitRecordingTerminal terminal;
+  RecordingPrinter printer;
+};
+
+TEST_F(RunTest, FirstRunSetsUpGreetsAndQuitsWritingTheHeaderLine) {
+  terminal.press("A TECHNICIAN\r17\r");
+  terminal.press(shiftAlone);  // welcome screen
+  terminal.press("6\r");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitQuit);
+  EXPECT_EQ(outcome.failureMessage, "");
+  EXPECT_TRUE(terminal.script.empty());
+  EXPECT_TRUE(terminal.showedLine(5, "  your name please? A TECHNICIAN"));
+  EXPECT_TRUE(terminal.showedLine(18, " This is a parts inventory for A TECHNICIAN"));
+  EXPECT_TRUE(terminal.showedLine(20, " there is  0  items at this time"));
+  EXPECT_TRUE(terminal.showedLine(14, " previous inventory count was  0"));
+  EXPECT_EQ(readFile("RARE.001"),
+            "\"A TECHNICIAN   \",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
+  EXPECT_FALSE(fs::exists("RARE.001.save"));
+}
+
+TEST_F(RunTest, NextRunLoadsTheFileAndGoesStraightToTheWelcomeScreen) {
+  terminal.press("A VERY LONG TECHNICIAN NAME\r7\r");
+  terminal.press(shiftAlone);
+  terminal.press("6\r");
+  ASSERT_EQ(run().status, exitQuit);
+
+  WaitRecordingTerminal second;
+  second.press(shiftAlone);
+  second.press("6\r");
+  EXPECT_EQ(runBinwise(second, printer).status, exitQuit);
+  ASSERT_FALSE(second.screens.empty());  // no set-up: the first wait is the welcome's
+  EXPECT_EQ(lineOf(second.screens[0], 1), "          Dedicated inventory program for service parts");
+  EXPECT_TRUE(second.showedLine(18, " This is a parts inventory for A VERY LONG TEC"));
+  EXPECT_TRUE(second.showedLine(19, " Technician number 7"));
+  EXPECT_TRUE(second.showedLine(20, " there is  0  items at this time"));
+}
+
+TEST_F(RunTest, LoadedFileIsShownCountedAndWrittenBackUnchanged) {
+  writeFile("RARE.001", exampleFile);
+  terminal.press(shiftAlone);
+  terminal.press("7\r0\r\r6\r");  // three redraws before quitting
+
+  EXPECT_EQ(run().status, exitQuit);
+
+  EXPECT_TRUE(terminal.showedLine(18, " This is a parts inventory for A TECHNICIAN"));
+  EXPECT_TRUE(terminal.showedLine(19, " Technician number 17"));
+  EXPECT_TRUE(terminal.showedLine(20, " there is  2  items at this time"));
+  EXPECT_TRUE(terminal.showedLine(2, " This is private information for A TECHNICIAN    Number 17"));
+  EXPECT_TRUE(terminal.showedLine(14, " previous inventory count was  2"));
+  EXPECT_TRUE(terminal.showedLine(15, " now have  2  items on hand"));
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
+TEST_F(RunTest, GoingRoundTheMenuAnyNumberOfTimesEndsTheSameWay) {
+  writeFile("RARE.001", exampleFile);
+  terminal.press(shiftAlone);
+  for (int i = 0; i < 20000; ++i) terminal.press(i % 2 ? "0\r" : "5\r\r\r");
+  terminal.press("6\r");
+
+  EXPECT_EQ(run().status, exitQuit);
+  EXPECT_TRUE(terminal.script.empty());
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
+TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
+  const std::string cutShort = exampleFile.substr(0, exampleFile.size() - 12);
+  writeFile("RARE.001", cutShort);
+  terminal.press("x");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitFailure);
+  EXPECT_EQ(outcome.failureMessage, "Input past end of file");
+  EXPECT_EQ(terminal.screenText(),
+            "\n"
+            "Input past end of file\n"
+            "\n"
+            "Hit any key to return to system\n");
+  EXPECT_EQ(terminal.shown.row, 4);  // waiting right after the invitation
+  EXPECT_EQ(terminal.shown.column, 32);
+  EXPECT_TRUE(terminal.script.empty());  // the key was waited for
+  EXPECT_EQ(readFile("RARE.001"), cutShort);
+  EXPECT_FALSE(fs::exists("RARE.001.save"));
+}
+
+TEST_F(RunTest, BreakAtAnEntryEndsTheRunWithoutWritingAnything) {
+  writeFile("RARE.001", exampleFile);
+  terminal.press(shiftAlone);
+  terminal.press("12\x03");
+  terminal.press("x");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitBreak);
+  EXPECT_EQ(outcome.failureMessage, "");
+  EXPECT_EQ(terminal.lineText(17), "             enter number? 12*Break*");
+  EXPECT_EQ(terminal.lineText(18), "Hit any key to return to system");
+  EXPECT_TRUE(terminal.script.empty());
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_FALSE(fs::exists("RARE.001.save"));
+}
+
+TEST_F(RunTest, BreakDuringAFirstRunLeavesNoFile) {
+  terminal.press("A TECH\x03");
+  EXPECT_EQ(run().status, exitBreak);
+  EXPECT_EQ(terminal.lineText(5), "  your name please? A TECH*Break*");
+  EXPECT_EQ(terminal.lineText(6), "Hit any key to return to system");
+  EXPECT_TRUE(fs::is_empty(directory));
+}
+
+// A cut-off run keeps the work in RARE.001.save; the interrupt key abandons it.
+TEST_F(RunTest, CutOffRunsKeepTheTableBesideTheDataFile) {
+  struct Case {
+    const char* cause;
+    int signal;  // 0: the keyboard went away
+    bool rescued;
+  };
+  const Case cases[] = {
+      {"lost input", 0, true},
+      {"SIGHUP", SIGHUP, true},
+      {"SIGTERM", SIGTERM, true},
+      {"SIGINT", SIGINT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    fs::remove("RARE.001.save");
+    writeFile("RARE.001", exampleFile);
+    WaitRecordingTerminal cutOff;
+    cutOff.press(shiftAlone);
+    if (c.signal != 0) cutOff.press(Key{KeyKind::endingSignal, 0, c.signal});
+
+    RunOutcome outcome = runBinwise(cutOff, printer);
+
+    EXPECT_EQ(outcome.status, exitBreak);
+    EXPECT_EQ(outcome.failureMessage, "");
+    EXPECT_EQ(readFile("RARE.001"), exampleFile);
+    EXPECT_EQ(fs::exists("RARE.001.save"), c.rescued);
+    if (c.rescued) {
+      EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
+    }
+    EXPECT_EQ(cutOff.screens.size(), 2u);  // no wait after the cut
+  }
+}
+
+TEST_F(RunTest, FirstRunCutOffKeepsTheNameInTheRescueFileOnly) {
+  terminal.press("A TECHNICIAN\r17\r");
+  EXPECT_EQ(run().status, exitBreak);
+  EXPECT_FALSE(fs::exists("RARE.001"));
+  EXPECT_EQ(readFile("RARE.001.save"),
+            "\"A TECHNICIAN   \",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
+}
+
+TEST_F(RunTest, PrinterFailureGoesBackToTheMenuWithNothingLost) {
+  writeFile("RARE.001", exampleFile);
+  printer.failAfter = 10;
+  printer.failMessage = "Out of paper";
+  terminal.press(shiftAlone);
+  terminal.press("4\ry\r");
+  terminal.press("k");  // the key the failure message waits for
+  terminal.press("6\r");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitQuit);
+  EXPECT_EQ(outcome.failureMessage, "");
+  // Below the report's question: an empty line, the message, an empty line
+  // and the invitation, with the cursor after it.
+  const ScreenModel* failure = terminal.findLine(16, "Hit any key to return to main menu");
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(lineOf(*failure, 12), "y to print, n to quit ? y");
+  EXPECT_EQ(lineOf(*failure, 13), "");
+  EXPECT_EQ(lineOf(*failure, 14), "Out of paper");
+  EXPECT_EQ(lineOf(*failure, 15), "");
+  EXPECT_EQ(failure->row, 16);
+  EXPECT_EQ(failure->column, 35);
+  EXPECT_EQ(terminal.lineText(1), " MAIN MENU for inventory control program");
+  EXPECT_EQ(printer.abandoned, 1);
+  EXPECT_TRUE(printer.jobs.empty());
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
+}  // namespace
