@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/data_file.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
 
@@ -24,6 +25,8 @@ class InWorkDirectory : public ::testing::Test {
     std::filesystem::current_path(directory_);
     fileSystem = realFileSystem();
     resetProgramState();
+    // Nothing to load here: the data file's name goes back to RARE.001.
+    ASSERT_FALSE(loadDataFile());
   }
   void TearDown() override {
     fileSystem = realFileSystem();

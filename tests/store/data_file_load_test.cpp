@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "store/data_file.h"
+#include "store/inventory_table.h"
+#include "terminal/run_ending.h"
+#include "tests/store/work_directory.h"
+
+namespace {
+
+using DataFileLoad = InWorkDirectory;
+
+std::string loadFailure() {
+  try {
+    loadDataFile();
+  } catch (const RunFailure& failure) {
+    return failure.message;
+  }
+  return "(no failure)";
+}
+
+// A data file with a header line and the given number of item lines.
+std::string fileOfItems(int items) {
+  std::string bytes = "\"T\",\"1\",0,1,\"no\",\"no\"\r\n";
+  for (int i = 1; i <= items; ++i) bytes += "\"P" + std::to_string(i) + "\",\"B\"," + std::to_string(i) + ",2,\"d\",\"1\"\r\n";
+  return bytes;
+}
+
+TEST_F(DataFileLoad, LoadsTheExampleFile) {
+  writeFile("RARE.001", exampleFile);
+  ASSERT_TRUE(loadDataFile());
+  EXPECT_EQ(program.itemCount, 2);
+  EXPECT_EQ(program.previousCount, 2);
+  EXPECT_EQ(program.techName, "A TECHNICIAN   ");
+  EXPECT_EQ(program.techNumber, "17  ");
+  const InventoryRecord& a = program.table[1];
+  EXPECT_EQ(a.partNumber.str(), "AB-1234        ");
+  EXPECT_EQ(a.bin.str(), "A12 ");
+  EXPECT_EQ(a.have, 5);
+  EXPECT_EQ(a.want, 10);
+  EXPECT_EQ(a.description.str(), "DRUM UNIT                      ");
+  EXPECT_EQ(a.price.str(), "12.50   ");
+  EXPECT_EQ(program.table[2].partNumber.str(), "XY-9           ");
+  EXPECT_EQ(program.table[2].want, 2.5f);
+  EXPECT_EQ(program.table[0].have, 2);
+  EXPECT_EQ(program.table[0].description.str(), "no                             ");
+}
+
+TEST_F(DataFileLoad, NoFileChangesNothing) {
+  program.techName = "kept";
+  EXPECT_FALSE(loadDataFile());
+  EXPECT_EQ(program.techName, "kept");
+  EXPECT_EQ(program.itemCount, 0);
+}
+
+TEST_F(DataFileLoad, ADirectoryOfThatNameIsNoDataFile) {
+  ASSERT_EQ(mkdir("RARE.001", 0755), 0);
+  EXPECT_FALSE(loadDataFile());
+}
+
+TEST_F(DataFileLoad, NumberOfLinesDecidesTheCount) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    int items;
+  } cases[] = {
+      {"header alone", "\"ME\",\"9\",0,1,\"no\",\"no\"\r\n", 0},
+      {"header count says 5", "\"ME\",\"9\",5,1,\"no\",\"no\"\r\n\"A\",\"B\",1,2,\"d\",\"p\"\r\n", 1},
+      {"Ctrl-Z after the last line", fileOfItems(3) + "\x1a", 3},
+      {"the full table", fileOfItems(701), 701},
+  };
+  for (const auto& c : cases) {
+    resetProgramState();
+    writeFile("RARE.001", c.bytes);
+    ASSERT_TRUE(loadDataFile()) << c.what;
+    EXPECT_EQ(program.itemCount, c.items) << c.what;
+    EXPECT_EQ(program.previousCount, c.items) << c.what;
+  }
+  EXPECT_EQ(program.table[701].partNumber.str(), "P701           ");
+}
+
+TEST_F(DataFileLoad, EmptyFileGivesZeroBytesForNameAndNumber) {
+  for (const char* bytes : {"", "\x1a"}) {
+    resetProgramState();
+    writeFile("RARE.001", bytes);
+    ASSERT_TRUE(loadDataFile());
+    EXPECT_EQ(program.itemCount, 0);
+    EXPECT_EQ(program.techName, std::string(15, '\0'));
+    EXPECT_EQ(program.techNumber, std::string(4, '\0'));
+  }
+}
+
+TEST_F(DataFileLoad, FindsTheFileInAnyLetterCaseExactNameFirst) {
+  writeFile("rare.001", "\"lower\",\"1\",0,1,\"no\",\"no\"\r\n");
+  ASSERT_TRUE(loadDataFile());
+  EXPECT_EQ(program.techName, "lower          ");
+
+  writeFile("Rare.001", "\"mixed\",\"1\",0,1,\"no\",\"no\"\r\n");
+  ASSERT_TRUE(loadDataFile());
+  EXPECT_EQ(program.techName, "mixed          ") << "without the exact name the lowest in byte order is taken";
+
+  writeFile("RARE.001", "\"exact\",\"1\",0,1,\"no\",\"no\"\r\n");
+  ASSERT_TRUE(loadDataFile());
+  EXPECT_EQ(program.techName, "exact          ");
+}
+
+TEST_F(DataFileLoad, FailuresLeaveProgramAndFileAsTheyWere) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"record cut short", fileOfItems(2) + "\"A\",\"B\",1\r\n", "Input past end of file"},
+      {"empty line at the end", fileOfItems(2) + "\r\n", "Input past end of file"},
+      {"number out of range", fileOfItems(1) + "\"A\",\"B\",1E40,2,\"d\",\"p\"\r\n", "Overflow"},
+      {"more items than the table holds", fileOfItems(702), "The data file holds more than 701 items"},
+  };
+  for (const auto& c : cases) {
+    resetProgramState();
+    program.techName = "before";
+    writeFile("RARE.001", c.bytes);
+    EXPECT_EQ(loadFailure(), c.message) << c.what;
+    EXPECT_EQ(program.techName, "before") << c.what;
+    EXPECT_EQ(program.itemCount, 0) << c.what;
+    EXPECT_EQ(program.table[1].partNumber.str(), std::string(15, '\0')) << c.what;
+    EXPECT_EQ(readFile("RARE.001"), c.bytes) << c.what;
+  }
+}
+
+TEST_F(DataFileLoad, HostileFilesEndQuicklyWithinBoundedMemory) {
+  // Tens of megabytes of good records stop at the table's end.
+  std::string many = fileOfItems(701);
+  std::string line = "\"P\",\"B\",1,2,\"d\",\"1\"\r\n";
+  many.reserve(many.size() + 40 * 1000 * 1000);
+  while (many.size() < 40u * 1000 * 1000) many += line;
+  writeFile("RARE.001", many);
+  EXPECT_EQ(loadFailure(), "The data file holds more than 701 items");
+
+  // A line of megabytes without a line end inside a quoted field.
+  writeFile("RARE.001", fileOfItems(1) + "\"" + std::string(20 << 20, 'Z'));
+  EXPECT_EQ(loadFailure(), "Input past end of file");
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "store/data_file.h"
+#include "store/inventory_table.h"
+#include "terminal/run_ending.h"
+#include "tests/store/work_directory.h"
+
+namespace {
+
+using DataFileSave = InWorkDirectory;
+
+std::string saveFailure() {
+  try {
+    saveDataFile();
+  } catch (const RunFailure& failure) {
+    return failure.message;
+  }
+  return "(no failure)";
+}
+
+mode_t modeOf(const char* path) {
+  struct stat status {};
+  stat(path, &status);
+  return status.st_mode & 07777;
+}
+
+TEST_F(DataFileSave, WritesTheExampleFileByteForByte) {
+  fillExample();
+  saveDataFile();
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+  // The header record is filled from the program-wide values.
+  EXPECT_EQ(program.table[0].partNumber.str(), "A TECHNICIAN   ");
+  EXPECT_EQ(program.table[0].have, 2);
+  EXPECT_EQ(program.table[0].want, 1);
+  EXPECT_EQ(program.table[0].price.str(), "no      ");
+}
+
+TEST_F(DataFileSave, HeaderAloneWithoutItemsAndNamesCutToTheirFields) {
+  program.techName = "ABCDEFGHIJKLMNOPQRST";
+  program.techNumber = "123456";
+  saveDataFile();
+  EXPECT_EQ(readFile("RARE.001"),
+            "\"ABCDEFGHIJKLMNO\",\"1234\",0,1,\"no                             \",\"no      \"\r\n");
+}
+
+TEST_F(DataFileSave, RoundTripKeepsFieldsAndSevenDigits) {
+  fillExample();
+  program.itemCount = 3;
+  InventoryRecord& c = program.table[3];
+  c.partNumber = "  lead space";
+  c.bin = "";
+  c.have = 12345678;
+  c.want = -0.05f;
+  c.description = "comma, inside";
+  c.price = "";
+  saveDataFile();
+  EXPECT_NE(readFile("RARE.001").find(",1.234568E+07,-.05,"), std::string::npos);
+
+  InventoryTable saved = program.table;
+  resetProgramState();
+  ASSERT_TRUE(loadDataFile());
+  EXPECT_EQ(program.itemCount, 3);
+  EXPECT_EQ(program.techName, "A TECHNICIAN   ");
+  EXPECT_EQ(program.techNumber, "17  ");
+  for (int slot = 0; slot <= 3; ++slot) {
+    EXPECT_EQ(program.table[slot].partNumber.str(), saved[slot].partNumber.str()) << slot;
+    EXPECT_EQ(program.table[slot].bin.str(), saved[slot].bin.str()) << slot;
+    EXPECT_EQ(program.table[slot].description.str(), saved[slot].description.str()) << slot;
+    EXPECT_EQ(program.table[slot].price.str(), saved[slot].price.str()) << slot;
+  }
+  EXPECT_EQ(program.table[3].have, 12345680.0f);
+  EXPECT_EQ(program.table[3].want, -0.05f);
+  EXPECT_EQ(program.table[2].want, 2.5f);
+}
+
+TEST_F(DataFileSave, DoubleQuotesAreWrittenAsApostrophes) {
+  program.techName = "O\"Neil";
+  program.techNumber = "\"7\"";
+  program.itemCount = 1;
+  program.table[1].partNumber = "\"Q\"";
+  program.table[1].bin = "B";
+  program.table[1].description = "6\" RULER";
+  program.table[1].price = "\"";
+  saveDataFile();
+  EXPECT_EQ(readFile("RARE.001"),
+            "\"O'Neil         \",\"'7' \",1,1,\"no                             \",\"no      \"\r\n"
+            "\"'Q'            \",\"B   \",0,0,\"6' RULER                       \",\"'       \"\r\n");
+  resetProgramState();
+  ASSERT_TRUE(loadDataFile());
+  EXPECT_EQ(program.itemCount, 1);
+  EXPECT_EQ(program.table[1].description.str(), "6' RULER                       ");
+}
+
+TEST_F(DataFileSave, ZeroBytesOfAnEmptyFileComeBackAsSpaces) {
+  writeFile("RARE.001", "");
+  ASSERT_TRUE(loadDataFile());
+  saveDataFile();
+  EXPECT_EQ(readFile("RARE.001"), "\"" + std::string(15, '\0') + "\",\"" + std::string(4, '\0') +
+                                      "\",0,1,\"no                             \",\"no      \"\r\n");
+  resetProgramState();
+  ASSERT_TRUE(loadDataFile());
+  EXPECT_EQ(program.techName, std::string(15, ' '));
+  EXPECT_EQ(program.techNumber, "    ");
+}
+
+TEST_F(DataFileSave, WritesBackToTheNameItWasLoadedFrom) {
+  writeFile("rare.001", exampleFile);
+  ASSERT_TRUE(loadDataFile());
+  program.techName = "NEW NAME";
+  saveDataFile();
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"rare.001"});
+  EXPECT_EQ(readFile("rare.001").substr(0, 18), "\"NEW NAME       \",");
+}
+
+TEST_F(DataFileSave, KeepsPermissionBits) {
+  writeFile("RARE.001", exampleFile);
+  ASSERT_EQ(chmod("RARE.001", 0640), 0);
+  fillExample();
+  saveDataFile();
+  EXPECT_EQ(modeOf("RARE.001"), 0640u);
+
+  std::filesystem::remove("RARE.001");
+  mode_t mask = umask(022);
+  saveDataFile();
+  umask(mask);
+  EXPECT_EQ(modeOf("RARE.001"), 0644u) << "a new file gets the usual mode";
+}
+
+TEST_F(DataFileSave, KeepsASymbolicLinkAndReplacesItsTarget) {
+  ASSERT_TRUE(std::filesystem::create_directory("store"));
+  writeFile("store/real.001", "old");
+  std::filesystem::create_symlink("store/real.001", "RARE.001");
+  fillExample();
+  saveDataFile();
+  EXPECT_TRUE(std::filesystem::is_symlink("RARE.001"));
+  EXPECT_EQ(std::filesystem::read_symlink("RARE.001"), "store/real.001");
+  EXPECT_EQ(readFile("store/real.001"), exampleFile);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "store"}));
+
+  // A link whose target does not exist yet creates the target.
+  std::filesystem::create_symlink("store/new.001", "rare.001");
+  std::filesystem::remove("RARE.001");
+  ASSERT_FALSE(loadDataFile());
+  saveDataFile();
+  EXPECT_TRUE(std::filesystem::is_symlink("rare.001"));
+  EXPECT_EQ(readFile("store/new.001"), exampleFile);
+}
+
+TEST_F(DataFileSave, RefusesWhatCannotBeWrittenAndKeepsTheOldFile) {
+  ASSERT_EQ(mkdir("RARE.001", 0755), 0);
+  EXPECT_EQ(saveFailure(), "Path/File access error");
+  EXPECT_TRUE(std::filesystem::is_directory("RARE.001"));
+  ASSERT_EQ(rmdir("RARE.001"), 0);
+
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  writeFile("RARE.001", "old");
+  ASSERT_EQ(chmod("RARE.001", 0444), 0);
+  EXPECT_EQ(saveFailure(), "Path/File access error") << "a read-only file";
+  EXPECT_EQ(readFile("RARE.001"), "old");
+
+  ASSERT_EQ(chmod("RARE.001", 0644), 0);
+  ASSERT_EQ(chmod(".", 0555), 0);
+  EXPECT_EQ(saveFailure(), "Path/File access error") << "a read-only directory";
+  ASSERT_EQ(chmod(".", 0755), 0);
+  EXPECT_EQ(readFile("RARE.001"), "old");
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+}
+
+TEST_F(DataFileSave, RescueFileGoesBesideAndNeverTouchesTheDataFile) {
+  writeFile("RARE.001", "old");
+  fillExample();
+  saveRescueFile();
+  EXPECT_EQ(readFile("RARE.001"), "old");
+  EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
+  EXPECT_EQ(program.table[0].partNumber.str(), std::string(15, '\0')) << "the table is left as it was";
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
+
+  // Nowhere to write: nothing thrown, nothing changed.
+  std::filesystem::remove("RARE.001.save");
+  ASSERT_EQ(mkdir("RARE.001.save", 0755), 0);
+  EXPECT_NO_THROW(saveRescueFile());
+  EXPECT_EQ(readFile("RARE.001"), "old");
+}
+
+}  // namespace
