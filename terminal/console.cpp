@@ -70,6 +70,12 @@ bool discardWaitingKeys() {
   return true;
 }
 
+// Keeps a key for the next reader; a key without a character leaves nothing.
+void queueKey(Key key) {
+  if (key.kind == KeyKind::noCharacter) return;
+  console.queue.push_back(key);
+}
+
 // Writes text at the cursor character by character, with no move to a new line first.
 void writeChars(std::string_view text) {
   for (char c : text) screenWriteChar(console.screen, static_cast<unsigned char>(c));
@@ -182,10 +188,8 @@ float askNumber(std::string_view prompt) {
 // Waits for a key pressed after the pause began; it joins the queue behind
 // the keys typed before, unless it gives no character.
 void pauseForKey() {
-  while (std::optional<Key> key = takeTyped()) console.queue.push_back(*key);
-  const Key key = waitForPress();
-  if (key.kind == KeyKind::noCharacter) return;
-  console.queue.push_back(key);
+  while (std::optional<Key> key = takeTyped()) queueKey(*key);
+  queueKey(waitForPress());
 }
 
 // Takes the first waiting key as text without waiting; "" when none waits.

@@ -212,6 +212,7 @@ TEST_F(ConsoleTest, PauseIsNotEndedByKeysTypedBeforeIt) {
 }
 
 TEST_F(ConsoleTest, PauseEndedByShiftAloneQueuesNothing) {
+  terminal.typeAhead(plainKey(KeyKind::noCharacter));
   terminal.press(plainKey(KeyKind::noCharacter));
   pauseForKey();
   EXPECT_EQ(takeWaitingKey(), "");
