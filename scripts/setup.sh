@@ -4,8 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# clang and libclang-rt-14-dev build the fuzz targets (libFuzzer); man-db and
+# groff-base render the man page in the install check.
 packages=(g++ cmake make pkg-config libncurses-dev cups-client
-          libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev "$@")
+          libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
+          clang libclang-rt-14-dev man-db groff-base "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,7 +1,23 @@
 #!/usr/bin/env bash
-# Sets up and builds Binwise, then runs every test.
+# Sets up and builds Binwise, then runs every check: the test suite, the same
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any report
+# fails it), and a short run of every fuzz target.
+# BINWISE_FUZZ_SECONDS sets the fuzzing time per target (default 15).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
 "$root/scripts/setup.sh"
 cd "$root"
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+
+echo "== tests"
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINWISE_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600
+
+echo "== fuzzing"
+fuzz/run "${BINWISE_FUZZ_SECONDS:-15}"
