@@ -59,8 +59,12 @@ void redraw(LineEditor& editor, ScreenModel& screen) {
   placeCursor(editor, screen, editor.cursor);
 }
 
+// Letters and digits make words, the accented letters of code page 437 included.
 bool isWordCharacter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z') || (byte >= 0x80 && byte <= 0x9A) ||
+         (byte >= 0xA0 && byte <= 0xA5) || byte == 0xE1;
 }
 
 // A character typed at the cursor; refused when the line would grow past its limit.
