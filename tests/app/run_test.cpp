@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/file_system.h"
 #include "terminal/recording_printer.h"
 #include "terminal/scripted_terminal.h"
 
@@ -66,6 +68,7 @@ class RunTest : public ::testing::Test {
     fs::current_path(directory);
   }
   void TearDown() override {
+    fileSystem = realFileSystem();
     fs::current_path(oldDirectory);
     fs::remove_all(directory);
   }
@@ -168,6 +171,30 @@ TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
   EXPECT_TRUE(terminal.script.empty());  // the key was waited for
   EXPECT_EQ(readFile("RARE.001"), cutShort);
   EXPECT_FALSE(fs::exists("RARE.001.save"));
+}
+
+TEST_F(RunTest, QuitOntoAFullDiskEndsWithTheFailureReportAndTheOldFileWhole) {
+  writeFile("RARE.001", exampleFile);
+  fileSystem.fsync = [](int) {
+    errno = ENOSPC;
+    return -1;
+  };
+  terminal.press(shiftAlone);
+  terminal.press("6\r");
+  terminal.press("x");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitFailure);
+  EXPECT_EQ(outcome.failureMessage, "Disk full");
+  EXPECT_EQ(terminal.screenText(),
+            "\n"
+            "Disk full\n"
+            "\n"
+            "Hit any key to return to system\n");
+  EXPECT_TRUE(terminal.script.empty());
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
 }
 
 TEST_F(RunTest, BreakAtAnEntryEndsTheRunWithoutWritingAnything) {
