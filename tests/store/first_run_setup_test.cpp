@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "store/data_file.h"
+#include "store/inventory_table.h"
+#include "terminal/console.h"
+#include "terminal/run_ending.h"
+#include "terminal/scripted_terminal.h"
+#include "tests/store/work_directory.h"
+
+namespace {
+
+using FirstRunSetup = InWorkDirectory;
+
+TEST_F(FirstRunSetup, AsksForNameAndNumberAndKeepsThemWhole) {
+  ScriptedTerminal t;
+  useTerminal(t);
+  t.press("Marguerite Technician-Smith\r  0017\r");
+  EXPECT_EQ(firstRunSetup(), Screen::startSection);
+  EXPECT_EQ(t.screenText(),
+            "  Binwise has detected that this is the first time you have opened\n"
+            "  the data base. Your name and technician/employee number are used on all\n"
+            "  printed reports. Please enter your name below as you want it to appear\n"
+            "  on reports you will print. You can change it later in the update section\n"
+            "  your name please? Marguerite Technician-Smith\n"
+            "  your tech number?   0017\n");
+  EXPECT_EQ(program.techName, "Marguerite Technician-Smith");
+  EXPECT_EQ(program.techNumber, "0017");
+  EXPECT_EQ(program.modeFlag, "true");
+  EXPECT_EQ(program.itemCount, 0);
+  EXPECT_EQ(program.previousCount, 0);
+  EXPECT_TRUE(directoryNames().empty()) << "nothing is written until the user quits";
+}
+
+TEST_F(FirstRunSetup, ClearsTheScreenFirst) {
+  ScriptedTerminal t;
+  useTerminal(t);
+  printText("left over");
+  t.press("A\rB\r");
+  firstRunSetup();
+  EXPECT_EQ(t.lineText(1), "  Binwise has detected that this is the first time you have opened");
+}
+
+TEST_F(FirstRunSetup, QuittingAtOnceWritesTheHeaderLineAlone) {
+  ScriptedTerminal t;
+  useTerminal(t);
+  t.press("A NAME OF TWENTY CHR\r17\r");
+  firstRunSetup();
+  saveDataFile();
+  EXPECT_EQ(readFile("RARE.001"),
+            "\"A NAME OF TWENT\",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
+  resetProgramState();
+  ASSERT_TRUE(loadDataFile());
+  EXPECT_EQ(program.techName, "A NAME OF TWENT");
+  EXPECT_EQ(program.techNumber, "17  ");
+  EXPECT_EQ(program.itemCount, 0);
+}
+
+TEST_F(FirstRunSetup, BreakAtTheNameLeavesTheTechnicianUnset) {
+  ScriptedTerminal t;
+  useTerminal(t);
+  t.press("Half a na\x03");
+  EXPECT_THROW(firstRunSetup(), RunBreak);
+  EXPECT_EQ(program.techName, "");
+  EXPECT_EQ(program.modeFlag, "");
+}
+
+}  // namespace

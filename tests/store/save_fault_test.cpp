@@ -1,0 +1,186 @@
+// Every step of the save fails in turn with each kind of error: the old file
+// must stay byte for byte, nothing else may be left, and the message must
+// name the cause.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "store/data_file.h"
+#include "store/inventory_table.h"
+#include "terminal/run_ending.h"
+#include "tests/store/work_directory.h"
+
+namespace {
+
+enum class Step { createNew, write, chmodNew, flushNew, closeNew, rename, flushDirectory, checkWritable };
+
+const char* stepName(Step step) {
+  switch (step) {
+    case Step::createNew: return "create";
+    case Step::write: return "write";
+    case Step::chmodNew: return "fchmod";
+    case Step::flushNew: return "fsync";
+    case Step::closeNew: return "close";
+    case Step::rename: return "rename";
+    case Step::flushDirectory: return "directory fsync";
+    case Step::checkWritable: return "access";
+  }
+  return "?";
+}
+
+// The fault to inject: the nth call (from 1) of the step fails with error.
+struct Fault {
+  Step step = Step::createNew;
+  int nth = 0;  // 0: no fault, only counting
+  int error = 0;
+  int calls = 0;
+};
+Fault fault;
+
+bool failsNow(Step step) {
+  if (fault.step != step) return false;
+  ++fault.calls;
+  if (fault.calls != fault.nth) return false;
+  errno = fault.error;
+  return true;
+}
+
+bool isDirectory(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+const FileSystem real = realFileSystem();
+
+void injectFaults() {
+  fileSystem.open = [](const char* path, int flags, mode_t mode) {
+    if ((flags & O_CREAT) && failsNow(Step::createNew)) return -1;
+    return real.open(path, flags, mode);
+  };
+  fileSystem.write = [](int fd, const void* buffer, size_t size) -> ssize_t {
+    if (failsNow(Step::write)) return -1;
+    return real.write(fd, buffer, size);
+  };
+  fileSystem.fchmod = [](int fd, mode_t mode) {
+    if (failsNow(Step::chmodNew)) return -1;
+    return real.fchmod(fd, mode);
+  };
+  fileSystem.fsync = [](int fd) {
+    if (failsNow(isDirectory(fd) ? Step::flushDirectory : Step::flushNew)) return -1;
+    return real.fsync(fd);
+  };
+  fileSystem.close = [](int fd) {
+    if (!isDirectory(fd) && failsNow(Step::closeNew)) {
+      real.close(fd);  // a failed close still releases the descriptor
+      return -1;
+    }
+    return real.close(fd);
+  };
+  fileSystem.rename = [](const char* from, const char* to) {
+    if (failsNow(Step::rename)) return -1;
+    return real.rename(from, to);
+  };
+  fileSystem.access = [](const char* path, int mode) {
+    if (failsNow(Step::checkWritable)) return -1;
+    return real.access(path, mode);
+  };
+}
+
+class SaveFault : public InWorkDirectory {
+ protected:
+  void SetUp() override {
+    InWorkDirectory::SetUp();
+    writeFile("RARE.001", exampleFile);
+    ASSERT_EQ(chmod("RARE.001", 0600), 0);
+    // Enough items for the file to take several writes.
+    program.techName = "FAULTS";
+    program.itemCount = 300;
+    for (int slot = 1; slot <= 300; ++slot) {
+      program.table[slot].partNumber = "PART-" + std::to_string(slot);
+      program.table[slot].have = static_cast<float>(slot);
+    }
+  }
+};
+
+// How many calls of step one undisturbed save makes.
+int callsOfOneSave(Step step) {
+  std::string before = readFile("RARE.001");
+  fault = Fault{step, 0, 0, 0};
+  saveDataFile();
+  writeFile("RARE.001", before);
+  chmod("RARE.001", 0600);
+  return fault.calls;
+}
+
+TEST_F(SaveFault, EveryFailingStepKeepsTheOldFileAndCleansUp) {
+  injectFaults();
+  const struct {
+    int error;
+    const char* message;
+  } errors[] = {
+      {ENOSPC, "Disk full"},
+      {EIO, "Device I/O error"},
+      {EACCES, "Path/File access error"},
+      {EROFS, "Permission denied"},
+      {EMFILE, "Too many files"},
+  };
+  const Step steps[] = {Step::createNew, Step::write,  Step::chmodNew,       Step::flushNew,
+                        Step::closeNew,  Step::rename, Step::flushDirectory, Step::checkWritable};
+  for (Step step : steps) {
+    int calls = callsOfOneSave(step);
+    ASSERT_GE(calls, 1) << stepName(step) << " is a step of the save";
+    if (step == Step::write) {
+      ASSERT_GE(calls, 3) << "the fixture must take several writes";
+    }
+    for (int nth = 1; nth <= calls; ++nth) {
+      for (const auto& e : errors) {
+        fault = Fault{step, nth, e.error, 0};
+        std::string message = "(no failure)";
+        try {
+          saveDataFile();
+        } catch (const RunFailure& failure) {
+          message = failure.message;
+        }
+        std::string where = std::string(stepName(step)) + " #" + std::to_string(nth) + ", " + e.message;
+        EXPECT_EQ(message, e.message) << where;
+        EXPECT_EQ(readFile("RARE.001"), exampleFile) << where;
+        struct stat status {};
+        EXPECT_EQ(lstat("RARE.001", &status), 0) << where;
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << where;
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << where;
+        EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << where;
+      }
+    }
+  }
+}
+
+TEST_F(SaveFault, FailedFlushIsNeverRetried) {
+  injectFaults();
+  fault = Fault{Step::flushNew, 1, EIO, 0};
+  EXPECT_THROW(saveDataFile(), RunFailure);
+  EXPECT_EQ(fault.calls, 1);
+}
+
+TEST_F(SaveFault, FailureOfTheFirstSaveLeavesNoFile) {
+  std::filesystem::remove("RARE.001");
+  injectFaults();
+  fault = Fault{Step::flushDirectory, 1, EIO, 0};
+  EXPECT_THROW(saveDataFile(), RunFailure);
+  EXPECT_TRUE(directoryNames().empty());
+}
+
+TEST_F(SaveFault, RescueFileNeverThrowsNorTouchesTheDataFile) {
+  injectFaults();
+  for (Step step : {Step::createNew, Step::write, Step::flushNew, Step::rename}) {
+    fault = Fault{step, 1, ENOSPC, 0};
+    EXPECT_NO_THROW(saveRescueFile()) << stepName(step);
+    EXPECT_EQ(readFile("RARE.001"), exampleFile) << stepName(step);
+    EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << stepName(step);
+  }
+}
+
+}  // namespace
