@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "maintenance/part_number_search.h"
+#include "maintenance/record_line.h"
 #include "maintenance/sort_by_part_number.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
@@ -39,30 +41,6 @@ Step showMenu(EnterDeleteState& state) {
   return Step::leave;
 }
 
-// The item of slot as one line under the entry screen's heading.
-void printEntryRecordLine(int slot) {
-  const InventoryRecord& record = program.table[slot];
-  printText(record.partNumber.view(), Ending::joined);
-  printTab(16);
-  printText(record.bin.view(), Ending::joined);
-  printText("   ", Ending::joined);
-  printNumber(record.have, Ending::joined);
-  printText("  ", Ending::joined);
-  printNumber(record.want, Ending::joined);
-  printText("  ", Ending::joined);
-  printText(record.price.view(), Ending::joined);
-  printText("      ", Ending::joined);
-  printText(record.description.view());
-}
-
-// The first item slot whose part number equals partNumber, or 0.
-int findPartNumber(const FixedText<partNumberWidth>& partNumber) {
-  for (int slot = 1; slot <= program.itemCount; ++slot) {
-    if (program.table[slot].partNumber.view() == partNumber.view()) return slot;
-  }
-  return 0;
-}
-
 // One pass of the entry loop: shows the current item, takes one new part
 // number and, unless it is empty or listed, the rest of the item.
 Step enterOneItem(EnterDeleteState& state) {
@@ -77,7 +55,7 @@ Step enterOneItem(EnterDeleteState& state) {
     printText("");
     printText("PART#           BIN# HAVE WANT PRICE                DESCRIPTION");
     printText("");
-    printEntryRecordLine(state.currentSlot);
+    printRecordLine(state.currentSlot, "      ");
   }
   printText("");
   printText("");
@@ -139,6 +117,7 @@ Step deleteOneItem() {
 
 }  // namespace
 
+// Runs the section from its menu until a way out leads to the main menu.
 Screen enterDeleteSection() {
   EnterDeleteState state;
   Step step = Step::menu;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "maintenance/part_number_search.h"
+#include "maintenance/record_line.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 
@@ -36,13 +38,8 @@ bool fieldIsBlank(const UpdateState& state) {
 // Looks the part-number field up in the items; sets the current slot and
 // returns true on the first equal part number.
 bool findField(UpdateState& state) {
-  for (int slot = 1; slot <= program.itemCount; ++slot) {
-    if (program.table[slot].partNumber.view() == state.field.view()) {
-      state.currentSlot = slot;
-      return true;
-    }
-  }
-  return false;
+  state.currentSlot = findPartNumber(state.field);
+  return state.currentSlot != 0;
 }
 
 // After a failed search: a small "y" leaves the section, anything else goes
@@ -76,22 +73,6 @@ Step showMenu(UpdateState& state) {
   return Step::leave;
 }
 
-// The item of slot as one line under the quantity screen's heading.
-void printQuantityRecordLine(int slot) {
-  const InventoryRecord& record = program.table[slot];
-  printText(record.partNumber.view(), Ending::joined);
-  printTab(16);
-  printText(record.bin.view(), Ending::joined);
-  printText("   ", Ending::joined);
-  printNumber(record.have, Ending::joined);
-  printText("  ", Ending::joined);
-  printNumber(record.want, Ending::joined);
-  printText("  ", Ending::joined);
-  printText(record.price.view(), Ending::joined);
-  printText("       ", Ending::joined);
-  printText(record.description.view());
-}
-
 // One pass of the quantity loop: one part number, one new quantity on hand.
 Step changeOneQuantity(UpdateState& state) {
   clearScreen();
@@ -103,7 +84,7 @@ Step changeOneQuantity(UpdateState& state) {
   if (!findField(state)) return askNotFoundQuestion(state);
 
   printText("PART#          BIN# HAVE WANT PRICE          DESCRIPTION");
-  printQuantityRecordLine(state.currentSlot);
+  printRecordLine(state.currentSlot, "       ");
   printText("");
   state.newQuantity = askInteger("new quantity");
   program.table[state.currentSlot].have = state.newQuantity;
@@ -159,6 +140,7 @@ Step changePartNumber(UpdateState& state) {
 
 }  // namespace
 
+// Runs the section from its menu until a way out leads to the main menu.
 Screen updateSection() {
   UpdateState state;
   Step step = Step::menu;
