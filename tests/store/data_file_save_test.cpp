@@ -151,6 +151,14 @@ TEST_F(DataFileSave, KeepsASymbolicLinkAndReplacesItsTarget) {
   EXPECT_EQ(readFile("store/new.001"), exampleFile);
 }
 
+TEST_F(DataFileSave, LinkIntoAMissingDirectoryIsPathNotFound) {
+  std::filesystem::create_symlink("missing/real.001", "RARE.001");
+  fillExample();
+  EXPECT_EQ(saveFailure(), "Path not found");
+  EXPECT_TRUE(std::filesystem::is_symlink("RARE.001"));
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+}
+
 TEST_F(DataFileSave, RefusesWhatCannotBeWrittenAndKeepsTheOldFile) {
   ASSERT_EQ(mkdir("RARE.001", 0755), 0);
   EXPECT_EQ(saveFailure(), "Path/File access error");

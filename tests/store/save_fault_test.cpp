@@ -158,6 +158,18 @@ TEST_F(SaveFault, EveryFailingStepKeepsTheOldFileAndCleansUp) {
   }
 }
 
+TEST_F(SaveFault, WithoutHardLinksTheSaveStillSucceeds) {
+  injectFaults();
+  fault = Fault{Step::createNew, 0, 0, 0};
+  fileSystem.link = [](const char*, const char*) {
+    errno = EPERM;
+    return -1;
+  };
+  saveDataFile();
+  EXPECT_EQ(readFile("RARE.001").substr(0, 9), "\"FAULTS  ");
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+}
+
 TEST_F(SaveFault, FailedFlushIsNeverRetried) {
   injectFaults();
   fault = Fault{Step::flushNew, 1, EIO, 0};
