@@ -4,14 +4,17 @@
 #include "terminal/spooler_printer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "terminal/ending_signals.h"
 #include "terminal/run_ending.h"
 
 extern char** environ;
@@ -20,6 +23,18 @@ namespace {
 
 const char* const unavailable = "Device unavailable";
 const char* const ioError = "Device I/O error";
+const char* const timedOut = "Device timeout";
+
+constexpr int sliceMs = 10;  // how often a wait on lp looks at the clock and the signals
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point after(int milliseconds) { return Clock::now() + std::chrono::milliseconds(milliseconds); }
+
+void sleepSlice() {
+  struct timespec pause = {0, sliceMs * 1'000'000L};
+  nanosleep(&pause, nullptr);
+}
 
 // Waits for child to end, through interruptions; its wait status, or -1.
 int reap(pid_t child) {
@@ -30,20 +45,26 @@ int reap(pid_t child) {
   return status;
 }
 
-// Waits up to a second for a child that has closed its input to end by
-// itself, then kills it; its wait status, or -1 when it had to be killed.
-int reapGoingAway(pid_t child) {
-  for (int tries = 0; tries < 100; ++tries) {
+// Kills child and waits for it, so that it leaves no zombie.
+void killAndReap(pid_t child) {
+  kill(child, SIGKILL);
+  reap(child);
+}
+
+constexpr int stillRunning = -1;
+constexpr int lostChild = -2;  // cannot be waited for: its status is unknown
+
+// Waits until child has ended or the deadline passes (or an ending signal
+// arrives); its wait status, stillRunning or lostChild.
+int reapBy(pid_t child, Clock::time_point deadline) {
+  for (;;) {
     int status = 0;
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) return status;
-    if (done < 0 && errno != EINTR) return -1;
-    struct timespec pause = {0, 10'000'000};
-    nanosleep(&pause, nullptr);
+    if (done < 0 && errno != EINTR) return lostChild;
+    if (pendingEndingSignal() != 0 || Clock::now() >= deadline) return stillRunning;
+    sleepSlice();
   }
-  kill(child, SIGKILL);
-  reap(child);
-  return -1;
 }
 
 bool exitedWell(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
@@ -84,6 +105,8 @@ void startSpooler(pid_t& child, int& input) {
     close(ends[1]);
     throw PrinterFailure{unavailable};
   }
+  // The program never blocks on lp beyond its timeout.
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   child = started;
   input = ends[1];
 }
@@ -94,31 +117,49 @@ SpoolerPrinter::~SpoolerPrinter() { abandonJob(); }
 
 // Sends bytes to lp, starting it first when no job is open. When lp goes away
 // the job is over: a refusal (non-zero exit, killed) is "Device unavailable",
-// anything else "Device I/O error".
+// anything else "Device I/O error"; lp that takes nothing for too long is
+// "Device timeout". An ending signal abandons the job and ends the run.
 void SpoolerPrinter::write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (child_ < 0) startSpooler(child_, input_);
   const char* next = bytes.data();
   std::size_t left = bytes.size();
+  Clock::time_point deadline = after(answerTimeoutMs);
   while (left > 0) {
     ssize_t written = ::write(input_, next, left);
     if (written >= 0) {
       next += written;
       left -= static_cast<std::size_t>(written);
+      deadline = after(answerTimeoutMs);
       continue;
     }
     if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      if (int signal = pendingEndingSignal()) {
+        abandonJob();
+        throw RunInterrupted{signal};
+      }
+      if (Clock::now() >= deadline) {
+        abandonJob();
+        throw PrinterFailure{timedOut};
+      }
+      struct pollfd room = {input_, POLLOUT, 0};
+      poll(&room, 1, sliceMs);
+      continue;
+    }
+
     bool readerGone = errno == EPIPE;
     close(input_);
     input_ = -1;
     pid_t child = child_;
     child_ = -1;
     if (!readerGone) {
-      kill(child, SIGKILL);
-      reap(child);
+      killAndReap(child);
       throw PrinterFailure{ioError};
     }
-    int status = reapGoingAway(child);
+    // lp has closed its input: it is ending, and its status tells why.
+    int status = reapBy(child, after(1000));
+    if (status == stillRunning) killAndReap(child);
     bool refused = status >= 0 && !exitedWell(status);
     throw PrinterFailure{refused ? unavailable : ioError};
   }
@@ -131,7 +172,15 @@ void SpoolerPrinter::endJob() {
   input_ = -1;
   pid_t child = child_;
   child_ = -1;
-  if (!exitedWell(reap(child))) throw PrinterFailure{unavailable};
+  int status = reapBy(child, after(answerTimeoutMs));
+  if (status == lostChild) throw PrinterFailure{unavailable};
+  if (status >= 0) {
+    if (!exitedWell(status)) throw PrinterFailure{unavailable};
+    return;
+  }
+  killAndReap(child);
+  if (int signal = pendingEndingSignal()) throw RunInterrupted{signal};
+  throw PrinterFailure{timedOut};
 }
 
 // Kills lp before its input ends, so that no part of the job is printed.

@@ -14,6 +14,10 @@ class SpoolerPrinter : public PrinterDevice {
   SpoolerPrinter(const SpoolerPrinter&) = delete;
   SpoolerPrinter& operator=(const SpoolerPrinter&) = delete;
 
+  // How long lp may go without taking any of the job, or take to accept it
+  // once sent, before the job fails with "Device timeout".
+  int answerTimeoutMs = 30000;
+
   void write(std::string_view bytes) override;
   void endJob() override;
   void abandonJob() override;

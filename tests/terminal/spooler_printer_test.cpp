@@ -3,6 +3,7 @@
 #include "terminal/spooler_printer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terminal/ending_signals.h"
 #include "terminal/run_ending.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +152,49 @@ TEST_F(SpoolerPrinterTest, LpGoingAwayDuringTheJobIsDeviceIOError) {
   printer.write("next");
   printer.endJob();
   EXPECT_EQ(file("job"), "next");
+}
+
+TEST_F(SpoolerPrinterTest, LpThatDoesNotAnswerIsDeviceTimeout) {
+  struct Case {
+    const char* name;
+    const char* body;
+    std::size_t bytes;
+  };
+  for (Case c : {Case{"takes nothing of the job", "exec sleep 20", std::size_t(1) << 20},
+                 Case{"never accepts the job", "cat > /dev/null; exec sleep 20", 10}}) {
+    standIn(c.body);
+    SpoolerPrinter printer;
+    printer.answerTimeoutMs = 200;
+    std::string job(c.bytes, 'x');
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] {
+                printer.write(job);
+                printer.endJob();
+              }),
+              "Device timeout")
+        << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+    EXPECT_TRUE(noChildren()) << c.name;
+  }
+}
+
+// In a child process of its own, since an ending signal stays recorded.
+TEST_F(SpoolerPrinterTest, EndingSignalStopsTheWaitOnLpAndEndsTheRun) {
+  standIn("exec sleep 20");
+  EXPECT_EXIT(
+      {
+        installEndingSignalHandlers();
+        raise(SIGTERM);
+        SpoolerPrinter printer;
+        int outcome = 1;
+        try {
+          printer.write(std::string(std::size_t(1) << 20, 'x'));
+        } catch (const RunInterrupted& interrupted) {
+          outcome = interrupted.signal == SIGTERM && noChildren() ? 0 : 2;
+        }
+        _exit(outcome);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SpoolerPrinterTest, AbandonedJobIsNeverTakenByLp) {
