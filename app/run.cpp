@@ -87,6 +87,8 @@ Screen afterEnding(RunOutcome& outcome) {
 
 }  // namespace
 
+// Starts afresh on terminal and printer and runs screen after screen, without
+// nesting, until the run ends; the outcome says how it ended.
 RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
   resetProgramState();
   useTerminal(terminal);
