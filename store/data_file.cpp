@@ -91,12 +91,18 @@ int readRecords(int fd, InventoryTable& table) {
   return records;
 }
 
+// The items the file gets: slots 1 to itemCount, within the table.
+int itemsToWrite() {
+  if (program.itemCount < 0) return 0;
+  return program.itemCount > tableCapacity ? tableCapacity : program.itemCount;
+}
+
 // The header record as the program-wide values make it.
 InventoryRecord headerRecord() {
   InventoryRecord header;
   header.partNumber = program.techName;
   header.bin = program.techNumber;
-  header.have = program.itemCount;
+  header.have = static_cast<float>(itemsToWrite());
   header.want = 1;
   header.description = "no";
   header.price = "no";
@@ -128,8 +134,7 @@ void appendRecordLine(std::string& out, const InventoryRecord& record) {
 
 // The whole file: the header line, then one line per item.
 std::string fileContent(const InventoryRecord& header) {
-  int items = program.itemCount < 0 ? 0 : program.itemCount;
-  if (items > tableCapacity) items = tableCapacity;
+  int items = itemsToWrite();
   std::string out;
   out.reserve(static_cast<std::size_t>(items + 1) * 96);
   appendRecordLine(out, header);
