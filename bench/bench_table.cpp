@@ -1,0 +1,93 @@
+#include "bench/bench_table.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "store/inventory_table.h"
+#include "terminal/number_format.h"
+
+// 701 items of the sizes a technician keeps: part numbers like "AB-01234",
+// bins, quantities, prices, descriptions.
+void fillFullTable() {
+  resetProgramState();
+  program.techName = "A TECHNICIAN";
+  program.techNumber = "17";
+  std::mt19937 random(701);
+  std::vector<int> order(tableCapacity);
+  for (int i = 0; i < tableCapacity; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  for (int slot = 1; slot <= tableCapacity; ++slot) {
+    InventoryRecord& record = program.table[slot];
+    const int n = order[slot - 1] - order[slot - 1] % 50 / 49;  // a few equal part numbers
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%c-%05d", 'A' + n % 26, 'A' + n / 26 % 26, n * 37 % 100000);
+    record.partNumber = text;
+    std::snprintf(text, sizeof text, "%c%d", 'A' + n % 8, n % 40);
+    record.bin = text;
+    record.have = static_cast<float>(n % 13);
+    record.want = static_cast<float>(n % 7) + 0.5f;
+    std::snprintf(text, sizeof text, "%d.%02d", n % 300, n % 100);
+    record.price = text;
+    std::snprintf(text, sizeof text, "SPARE PART NUMBER %d FOR UNIT %d", n, n % 17);
+    record.description = text;
+  }
+  program.itemCount = tableCapacity;
+  program.previousCount = tableCapacity;
+}
+
+namespace {
+
+void appendText(std::string& line, std::string_view field) {
+  line += '"';
+  line += field;
+  line += '"';
+}
+
+void appendRecord(std::string& bytes, const InventoryRecord& record) {
+  appendText(bytes, record.partNumber.view());
+  bytes += ',';
+  appendText(bytes, record.bin.view());
+  bytes += ',' + fileNumberText(record.have) + ',' + fileNumberText(record.want) + ',';
+  appendText(bytes, record.description.view());
+  bytes += ',';
+  appendText(bytes, record.price.view());
+  bytes += "\r\n";
+}
+
+}  // namespace
+
+// The header line from the technician's values, then one line per item.
+std::string dataFileBytesOfTable() {
+  InventoryRecord header;
+  header.partNumber = program.techName;
+  header.bin = program.techNumber;
+  header.have = program.itemCount;
+  header.want = 1;
+  header.description = "no";
+  header.price = "no";
+  std::string bytes;
+  appendRecord(bytes, header);
+  for (int slot = 1; slot <= program.itemCount; ++slot) appendRecord(bytes, program.table[slot]);
+  return bytes;
+}
+
+std::string makeScratchDirectory(const char* purpose) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "binwise-").string();
+  pattern += purpose;
+  pattern += "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  return pattern;
+}
+
+void removeScratchDirectory(const std::string& directory) {
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+}
