@@ -16,6 +16,7 @@ namespace {
 
 const char* const printedHeading = "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION";
 
+// True when the item has less on hand than wanted, as stored.
 bool needsRestocking(const InventoryRecord& item) { return item.have < item.want; }
 
 // want - have, taken exactly and rounded to the nearest whole number, a tie

@@ -3,9 +3,8 @@
 
 #include "terminal/printer.h"
 
-#include <ctime>
-
 #include <cstdio>
+#include <ctime>
 
 #include "terminal/number_format.h"
 #include "terminal/run_ending.h"

@@ -29,8 +29,10 @@ constexpr int sliceMs = 10;  // how often a wait on lp looks at the clock and th
 
 using Clock = std::chrono::steady_clock;
 
+// The moment milliseconds from now.
 Clock::time_point after(int milliseconds) { return Clock::now() + std::chrono::milliseconds(milliseconds); }
 
+// Sleeps for one slice of a wait.
 void sleepSlice() {
   struct timespec pause = {0, sliceMs * 1'000'000L};
   nanosleep(&pause, nullptr);
@@ -67,6 +69,7 @@ int reapBy(pid_t child, Clock::time_point deadline) {
   }
 }
 
+// True when lp ended by itself with status 0: it has taken the job.
 bool exitedWell(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // Starts `lp` from the PATH with the read end of a new pipe as its standard
