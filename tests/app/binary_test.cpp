@@ -167,8 +167,11 @@ TEST_F(BinaryTest, FailureMessageStaysOnStandardError) {
 }
 
 TEST_F(BinaryTest, NoUsableTerminalIsAFailureBeforeAnythingIsShown) {
+  // ncurses keeps the record of a terminal it refused; that is the library's
+  // own, so a leak checker in the build is told to pass over it.
+  writeFile("leaks.supp", "leak:new_prescr\n");
   PtyOptions o = options();
-  o.environment = {"TERM=no-such-terminal"};
+  o.environment = {"TERM=no-such-terminal", "LSAN_OPTIONS=print_suppressions=0:suppressions=" + path("leaks.supp")};
   PtySession session(o);
 
   EXPECT_EQ(session.waitExit(), 1);
