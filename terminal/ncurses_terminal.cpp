@@ -23,6 +23,7 @@
 #include "terminal/cp437.h"
 #include "terminal/ending_signals.h"
 #include "terminal/screen.h"
+#include "terminal/terminal_description.h"
 
 namespace {
 
@@ -282,16 +283,12 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return nullptr;
 
+  // The description is checked on its own first, so that nothing is sent to
+  // a terminal that cannot show the screen (it must be able to place the cursor).
+  if (!terminalCanShowScreen(term, state->outputFd)) return nullptr;
+
   state->screen = newterm(nullptr, stdout, stdin);
   if (state->screen == nullptr) {
-    tcsetattr(state->inputFd, TCSANOW, &state->saved);
-    return nullptr;
-  }
-  // A terminal that cannot place the cursor cannot show the screen.
-  char* cup = tigetstr("cup");
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
-    endwin();
-    delscreen(state->screen);
     tcsetattr(state->inputFd, TCSANOW, &state->saved);
     return nullptr;
   }
@@ -308,6 +305,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
   typeahead(-1);  // never hold output back for typed keys
   if (has_colors()) {
     start_color();
+    use_default_colors();  // beyond the 80 x 25 screen the terminal keeps its own colours
     state->colours = init_pair(screenPair, COLOR_WHITE, COLOR_BLUE) == OK;
   }
   curs_set(1);

@@ -38,6 +38,8 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
   entries["TERM"] = "xterm-256color";
   entries["LANG"] = "C.UTF-8";
   entries["LC_ALL"] = "C.UTF-8";
+  std::string_view terminfo = PTY_TERMINFO_DIR;
+  if (!terminfo.empty()) entries["TERMINFO_DIRS"] = std::string(terminfo) + ":";  // then the system's
   for (const std::string& entry : options.environment) {
     auto equals = entry.find('=');
     if (equals == std::string::npos) {
@@ -231,13 +233,22 @@ void PtySession::pump(int milliseconds) {
 bool PtySession::waitFor(std::string_view text, int timeoutMs) {
   auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (screenText().find(text) != std::string::npos) return true;
+    // Rows at full width, so that a text ending in blanks ("Entry? ") is found too.
+    std::string shown;
+    for (int row = 1; row <= rows_; ++row) shown += rowText(row) + '\n';
+    if (shown.find(text) != std::string::npos) return true;
     if (Clock::now() >= end) return false;
     pump(20);
   }
 }
 
 std::string PtySession::line(int row) const {
+  std::string out = rowText(row);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string PtySession::rowText(int row) const {
   std::string out;
   if (row < 1 || row > rows_) return out;
   VTermScreen* screen = vterm_obtain_screen(vt_);
@@ -251,7 +262,6 @@ std::string PtySession::line(int row) const {
     }
     column += cell.width > 0 ? cell.width : 1;
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 

@@ -33,7 +33,7 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void send(std::string_view bytes);                           // as a terminal sends keys ("\r", "\x1b[D", ...)
-  bool waitFor(std::string_view text, int timeoutMs = 10000);  // pumps output until the screen shows text anywhere
+  bool waitFor(std::string_view text, int timeoutMs = 10000);  // pumps output until the screen shows text anywhere (blanks of a row's end count)
   void pump(int milliseconds);                                 // reads and emulates output for that long
   std::string line(int row) const;                             // 1-based row as UTF-8, trailing blanks removed
   std::string screenText() const;                              // all rows joined with '\n'
@@ -50,6 +50,7 @@ class PtySession {
   void closeTerminal();
 
  private:
+  std::string rowText(int row) const;  // 1-based row at full width
   int master_ = -1;
   int slave_ = -1;  // kept open so that the settings can be read at any time
   int pid_ = -1;

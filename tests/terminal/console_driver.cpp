@@ -51,11 +51,11 @@ int runConsole() {
 
 int main(int argc, char** argv) {
   // Written before the screen is set up: it must show again after the run.
-  std::fputs("shell line before the run\r\n", stdout);
+  std::fputs("shell line before the run\n", stdout);
   std::fflush(stdout);
   std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::open();
   if (!terminal) {
-    std::fputs("Illegal function call\r\n", stderr);
+    std::fputs("Illegal function call\n", stderr);
     return 2;
   }
   installEndingSignalHandlers();
@@ -65,11 +65,12 @@ int main(int argc, char** argv) {
   try {
     status = runConsole();
   } catch (const RunBreak&) {
+    terminal->show(consoleScreen());  // "*Break*", as the program's own ending shows it
     status = 3;
   } catch (const RunInterrupted& interrupted) {
     status = interrupted.signal == 0 ? 10 : 100 + interrupted.signal;
   }
   terminal->restore();
-  std::printf("driver ended with %d\r\n", status);
+  std::printf("driver ended with %d\n", status);
   return status;
 }

@@ -1,0 +1,316 @@
+// The console on a real terminal: the console driver run in a pseudo-terminal,
+// its screen read through a terminal emulator.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terminal/cp437.h"
+#include "tests/support/pty_session.h"
+
+namespace {
+
+const std::string shellLine = "shell line before the run";
+
+std::unique_ptr<PtySession> startDriver(std::vector<std::string> environment = {},
+                                        std::vector<std::string> arguments = {}) {
+  PtyOptions options;
+  options.argv = {CONSOLE_DRIVER};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.environment = std::move(environment);
+  return std::make_unique<PtySession>(options);
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The glyphs of bytes first..last as the screen should show them.
+std::string glyphsOf(int first, int last) {
+  std::string out;
+  for (int byte = first; byte <= last; ++byte) appendUtf8(out, cp437Glyph(static_cast<unsigned char>(byte)));
+  return out;
+}
+
+// The code points of a UTF-8 line, one per screen column.
+std::u32string codePoints(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
+    out += c;
+    i += length;
+  }
+  return out;
+}
+
+int bellsIn(const std::string& output) { return static_cast<int>(std::count(output.begin(), output.end(), '\a')); }
+
+// Pumps until the terminal has rung the bell count times in all, or the time is up.
+void waitForBells(PtySession& s, int count, int timeoutMs = 3000) {
+  for (int waited = 0; bellsIn(s.output()) < count && waited < timeoutMs; waited += 10) s.pump(10);
+}
+
+// Pumps until line row shows exactly text; false when the time is up.
+bool waitForLine(PtySession& s, int row, const std::string& text, int timeoutMs = 3000) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (s.line(row) == text) return true;
+    s.pump(10);
+  }
+  return s.line(row) == text;
+}
+
+// The driver prints every byte 1..255 in lines 1 to 4, then asks "Entry? " on line 5.
+TEST(RealTerminal, ShowsEveryByteAsItsGlyphLightGreyOnBlue) {
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+
+  // Control bytes (ESC, CR, LF, BS, BEL among them) show as glyphs and move nothing.
+  EXPECT_EQ(s->line(1), glyphsOf(1, 80));
+  EXPECT_EQ(s->line(2), glyphsOf(81, 160));
+  EXPECT_EQ(s->line(3), glyphsOf(161, 240));
+  EXPECT_EQ(s->line(4), glyphsOf(241, 255));
+  EXPECT_EQ(s->line(5), "Entry?");
+  EXPECT_EQ(s->cursorRow(), 5);
+  EXPECT_EQ(s->cursorColumn(), 8);
+
+  struct Glyph {
+    int row, column;
+    char32_t shown;
+  };
+  const Glyph glyphs[] = {
+      {1, 1, U'\u263A'},  {1, 7, U'\u2022'},  {1, 10, U'\u25D9'}, {1, 13, U'\u266A'}, {1, 27, U'\u2190'},
+      {1, 65, U'A'},      {2, 47, U'\u2302'}, {2, 50, U'\u00E9'}, {3, 16, U'\u2591'}, {3, 59, U'\u2588'},
+      {4, 15, U'\u00A0'},
+  };
+  for (const Glyph& g : glyphs) {
+    std::u32string row = codePoints(s->line(g.row));
+    ASSERT_GE(row.size(), static_cast<size_t>(g.column)) << "row " << g.row;
+    EXPECT_EQ(static_cast<uint32_t>(row[g.column - 1]), static_cast<uint32_t>(g.shown))
+        << "row " << g.row << " column " << g.column;
+  }
+
+  const int cells[][2] = {{1, 1}, {1, 80}, {4, 16}, {13, 40}, {24, 1}, {25, 1}, {25, 80}};
+  for (const auto& cell : cells) {
+    CellColour c = s->colour(cell[0], cell[1]);
+    EXPECT_EQ(c.foreground, 7) << "row " << cell[0] << " column " << cell[1];
+    EXPECT_EQ(c.background, 4) << "row " << cell[0] << " column " << cell[1];  // blue in the emulator's palette
+  }
+
+  // Raw keys while the screen is up: Ctrl+C and Ctrl+Z reach the program as keys.
+  termios running = s->settingsNow();
+  EXPECT_EQ(running.c_lflag & (ISIG | ICANON | ECHO), 0u);
+  // The shell's screen is kept aside.
+  EXPECT_NE(s->output().find("\x1b[?1049h"), std::string::npos);
+}
+
+TEST(RealTerminal, LocaleWithoutUtf8ShowsASubstituteOutsidePrintableAscii) {
+  auto s = startDriver({"LANG=C", "LC_ALL=C"});
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  EXPECT_EQ(s->line(1), std::string(31, '?') + " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(s->line(2), "QRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~" + std::string(34, '?'));
+  EXPECT_EQ(s->line(4), std::string(15, '?'));
+}
+
+TEST(RealTerminal, EntriesTypedWithTerminalKeySequences) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string bytes;  // as the driver shows what was entered
+  };
+  const Case cases[] = {
+      // Left in both forms, Ins, Home, End, Backspace 127.
+      {"insert and overwrite", "abc\x1bOD\x1b[D\x1b[2~X\x1bOHZ\x1b[Fd\x7f\r", "Bytes: 5A 58 62 63"},
+      // xterm's Ctrl+Left, Ctrl+End, Ctrl+Right; Home and Del; End and Right add a blank.
+      {"word keys", "one two\x1b[1;5D\x1b[1;5F" "3\x1b[H\x1b[3~\x1b[1;5CX\x1bOF\x1bOC!\r",
+       "Bytes: 6E 65 20 58 20 21"},
+      // Backspace as Ctrl+H; a typed e-acute is stored as its code page 437 byte.
+      {"code page 437 byte", "cafx\b\xc3\xa9\r", "Bytes: 63 61 66 82"},
+      // Function keys in both forms are ignored.
+      {"function keys", "a\x1bOP\x1b[15~\x1b[24~" "b\r", "Bytes: 61 62"},
+      // Tab to the next multiple of 8.
+      {"tab", "ab\tc\r", "Bytes: 61 62 20 20 20 20 20 20 63"},
+  };
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  for (const Case& c : cases) {
+    s->send(c.keys);
+    EXPECT_TRUE(s->waitFor(c.bytes, 3000)) << c.name << "\n" << s->screenText();
+  }
+}
+
+TEST(RealTerminal, EscAloneErasesTheEntryAtOnce) {
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  s->send("junk");
+  ASSERT_TRUE(s->waitFor("Entry? junk", 3000));
+  s->send("\x1b");
+  EXPECT_TRUE(waitForLine(*s, 5, "Entry?", 700)) << s->screenText();  // well within a second
+  s->send("ok\r");
+  EXPECT_TRUE(s->waitFor("Bytes: 6F 6B", 3000)) << s->screenText();
+}
+
+TEST(RealTerminal, KeysTheEntryRefusesRingTheBell) {
+  struct Case {
+    const char* name;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"character outside code page 437", "\xe2\x82\xac"},  // the euro sign
+      {"control-code glyph", "\xe2\x98\xba"},               // a smiley is shown, not typed
+      {"Up arrow", "\x1bOA"},
+      {"Page Down", "\x1b[6~"},
+      {"Alt with a letter", "\x1bq"},
+      {"Shift with an arrow", "\x1b[1;2D"},
+      {"Ctrl with a letter", "\x01"},
+  };
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  s->send("a");
+  ASSERT_TRUE(s->waitFor("Entry? a", 3000));
+  for (const Case& c : cases) {
+    const int before = bellsIn(s->output());
+    s->send(c.key);
+    waitForBells(*s, before + 1);
+    s->pump(20);
+    EXPECT_EQ(bellsIn(s->output()), before + 1) << c.name;
+  }
+  s->send("b\r");
+  EXPECT_TRUE(s->waitFor("Bytes: 61 62", 3000)) << s->screenText();
+}
+
+TEST(RealTerminal, QuitGivesBackTheShellScreenAndSettings) {
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  s->send("\r");
+  ASSERT_TRUE(s->waitFor("push a key", 3000)) << s->screenText();
+  s->send("k");
+  EXPECT_EQ(s->waitExit(), 0);
+  EXPECT_TRUE(sameSettings(s->settingsNow(), s->settingsAtStart()));
+  EXPECT_EQ(s->line(1), shellLine);
+  EXPECT_EQ(s->line(2), "driver ended with 0");
+  CellColour c = s->colour(1, 1);
+  EXPECT_EQ(c.foreground, -1);
+  EXPECT_EQ(c.background, -1);
+  EXPECT_NE(s->output().find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST(RealTerminal, BreakKeyEndsTheEntryAndGivesBackTheTerminal) {
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  s->send("ab\x03");
+  EXPECT_EQ(s->waitExit(), 3);
+  EXPECT_NE(s->output().find("*Break*"), std::string::npos);
+  EXPECT_TRUE(sameSettings(s->settingsNow(), s->settingsAtStart()));
+  EXPECT_EQ(s->line(1), shellLine);
+}
+
+TEST(RealTerminal, EndingSignalDuringAnEntryGivesBackTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    auto s = startDriver();
+    ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+    s->send("ab");
+    ASSERT_TRUE(s->waitFor("Entry? ab", 3000));
+    s->signal(sig);
+    EXPECT_EQ(s->waitExit(), 100 + sig) << "signal " << sig;
+    EXPECT_TRUE(sameSettings(s->settingsNow(), s->settingsAtStart())) << "signal " << sig;
+    EXPECT_EQ(s->line(1), shellLine) << "signal " << sig;
+  }
+}
+
+TEST(RealTerminal, ClosedTerminalEndsTheRun) {
+  // The kernel's hang-up signal and the end of input race: either ends the run.
+  {
+    auto s = startDriver();
+    ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+    s->closeTerminal();
+    EXPECT_THAT(s->waitExit(5000), testing::AnyOf(100 + SIGHUP, 10));
+  }
+  // With hang-ups ignored, only the end of input can end it.
+  auto s = startDriver({}, {"--ignore-hangup"});
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  s->closeTerminal();
+  EXPECT_EQ(s->waitExit(5000), 10);
+}
+
+TEST(RealTerminal, ResizeFollowedAndScreenBackWholeWhenLargeEnough) {
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  s->send("abc");
+  ASSERT_TRUE(s->waitFor("Entry? abc", 3000));
+
+  s->resize(20, 60);
+  ASSERT_TRUE(s->waitFor("Please enlarge the terminal to 80 x 25", 3000)) << s->screenText();
+  EXPECT_EQ(s->screenText().find(glyphsOf(1, 20)), std::string::npos);
+
+  s->resize(30, 100);
+  ASSERT_TRUE(s->waitFor("Entry? abc", 3000)) << s->screenText();
+  EXPECT_EQ(s->line(1), glyphsOf(1, 80));
+  EXPECT_EQ(s->line(4), glyphsOf(241, 255));
+  EXPECT_EQ(s->cursorRow(), 5);
+  EXPECT_EQ(s->cursorColumn(), 11);
+  EXPECT_EQ(s->colour(25, 80).background, 4);
+  EXPECT_EQ(s->colour(1, 81).background, -1);  // the screen stays 80 x 25 at the top left
+  EXPECT_EQ(s->colour(26, 1).background, -1);
+
+  s->send("d\r");
+  EXPECT_TRUE(s->waitFor("Bytes: 61 62 63 64", 3000)) << s->screenText();
+}
+
+TEST(RealTerminal, UnusableTerminalIsReportedBeforeAnythingIsShown) {
+  const std::vector<std::string> environments[] = {{"TERM=no-such-terminal"}, {"TERM"}, {"TERM=dumb"}};
+  for (const auto& environment : environments) {
+    auto s = startDriver(environment);
+    EXPECT_EQ(s->waitExit(), 2) << environment[0];
+    EXPECT_EQ(s->output(), shellLine + "\r\nIllegal function call\r\n") << environment[0];
+    EXPECT_TRUE(sameSettings(s->settingsNow(), s->settingsAtStart())) << environment[0];
+  }
+}
+
+// Ctrl+Z needs a shell with job control to come back to.
+TEST(RealTerminal, CtrlZSuspendsToTheShellAndTheScreenComesBackWhole) {
+  PtyOptions options;
+  options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+  options.environment = {"PS1=$ "};
+  PtySession s(options);
+  ASSERT_TRUE(s.waitFor("$")) << s.screenText();
+  s.send(std::string(CONSOLE_DRIVER) + "\r");
+  ASSERT_TRUE(s.waitFor("Entry? ")) << s.screenText();
+  s.send("xy");
+  ASSERT_TRUE(s.waitFor("Entry? xy", 3000));
+
+  s.send("\x1a");
+  ASSERT_TRUE(s.waitFor("Stopped", 3000)) << s.screenText();
+  EXPECT_NE(s.screenText().find(shellLine), std::string::npos);
+
+  s.send("fg\r");
+  ASSERT_TRUE(s.waitFor("Entry? xy", 3000)) << s.screenText();
+  EXPECT_EQ(s.line(1), glyphsOf(1, 80));
+  EXPECT_EQ(s.colour(25, 80).background, 4);
+  s.send("z\r");
+  EXPECT_TRUE(s.waitFor("Bytes: 78 79 7A", 3000)) << s.screenText();
+  s.send("\r");
+  ASSERT_TRUE(s.waitFor("push a key", 3000)) << s.screenText();
+  s.send("k");
+  EXPECT_TRUE(s.waitFor("driver ended with 0", 3000)) << s.screenText();
+  s.send("exit\r");
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
+}  // namespace
