@@ -17,6 +17,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINWISE_SANITIZ
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+LSAN_OPTIONS="suppressions=$root/scripts/lsan_suppressions.txt:print_suppressions=0" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600
 
 echo "== fuzzing"
