@@ -195,6 +195,26 @@ TEST(RealTerminal, KeysTheEntryRefusesRingTheBell) {
   EXPECT_TRUE(s->waitFor("Bytes: 61 62", 3000)) << s->screenText();
 }
 
+// Ctrl+L draws the whole screen anew and is not a key of the entry.
+TEST(RealTerminal, CtrlLRedrawsTheWholeScreen) {
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  s->send("ab");
+  ASSERT_TRUE(s->waitFor("Entry? ab", 3000));
+  const size_t before = s->output().size();
+  const int bells = bellsIn(s->output());
+  s->send("\x0c");
+  for (int waited = 0; s->output().find(glyphsOf(241, 255), before) == std::string::npos && waited < 3000; waited += 10) {
+    s->pump(10);
+  }
+  const std::string redraw = s->output().substr(before);
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(redraw.find(glyphsOf(1, 80)), std::string::npos);
+  s->send("c\r");
+  EXPECT_TRUE(s->waitFor("Bytes: 61 62 63", 3000)) << s->screenText();
+  EXPECT_EQ(bellsIn(s->output()), bells);
+}
+
 TEST(RealTerminal, QuitGivesBackTheShellScreenAndSettings) {
   auto s = startDriver();
   ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
