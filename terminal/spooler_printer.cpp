@@ -72,9 +72,22 @@ int reapBy(pid_t child, Clock::time_point deadline) {
 // True when lp ended by itself with status 0: it has taken the job.
 bool exitedWell(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
+// Makes sure that the end of lp leaves a status to wait for: a SIGCHLD that
+// this program inherited as ignored would have the system discard it.
+void keepChildStatuses() {
+  struct sigaction current = {};
+  if (sigaction(SIGCHLD, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGCHLD, &standard, nullptr);
+}
+
 // Starts `lp` from the PATH with the read end of a new pipe as its standard
 // input and /dev/null as its output; sets child and input. Throws PrinterFailure.
 void startSpooler(pid_t& child, int& input) {
+  keepChildStatuses();
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw PrinterFailure{unavailable};
 
@@ -119,9 +132,10 @@ void startSpooler(pid_t& child, int& input) {
 SpoolerPrinter::~SpoolerPrinter() { abandonJob(); }
 
 // Sends bytes to lp, starting it first when no job is open. When lp goes away
-// the job is over: a refusal (non-zero exit, killed) is "Device unavailable",
-// anything else "Device I/O error"; lp that takes nothing for too long is
-// "Device timeout". An ending signal abandons the job and ends the run.
+// the job is over: a refusal (a non-zero exit) is "Device unavailable",
+// anything else (killed, or ended well) "Device I/O error"; lp that takes
+// nothing for too long is "Device timeout". An ending signal abandons the job
+// and ends the run.
 void SpoolerPrinter::write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (child_ < 0) startSpooler(child_, input_);
@@ -163,7 +177,7 @@ void SpoolerPrinter::write(std::string_view bytes) {
     // lp has closed its input: it is ending, and its status tells why.
     int status = reapBy(child, after(1000));
     if (status == stillRunning) killAndReap(child);
-    bool refused = status >= 0 && !exitedWell(status);
+    bool refused = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0;
     throw PrinterFailure{refused ? unavailable : ioError};
   }
 }

@@ -132,6 +132,22 @@ TEST_F(SpoolerPrinterTest, RefusedJobsAreDeviceUnavailable) {
   }
 }
 
+// Started from a shell that ignores SIGCHLD, lp would leave no status to wait for.
+TEST_F(SpoolerPrinterTest, JobIsTakenWhenChildEndingsAreIgnored) {
+  standIn("cat > '" + path("job") + "'");
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignore, &saved);
+  SpoolerPrinter printer;
+  std::string message = failureOf([&] {
+    printer.write("job\r\n");
+    printer.endJob();
+  });
+  sigaction(SIGCHLD, &saved, nullptr);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(file("job"), "job\r\n");
+}
+
 TEST_F(SpoolerPrinterTest, NoLpOnThePathIsDeviceUnavailableEveryTime) {
   SpoolerPrinter printer;
   EXPECT_EQ(failureOf([&] { printer.write("x"); }), "Device unavailable");
@@ -141,11 +157,14 @@ TEST_F(SpoolerPrinterTest, NoLpOnThePathIsDeviceUnavailableEveryTime) {
 }
 
 TEST_F(SpoolerPrinterTest, LpGoingAwayDuringTheJobIsDeviceIOError) {
-  standIn("exit 0");
   SpoolerPrinter printer;
   std::string large(1 << 20, 'x');  // far more than a pipe holds
-  EXPECT_EQ(failureOf([&] { printer.write(large); }), "Device I/O error");
-  EXPECT_TRUE(noChildren());
+  // Killed is no refusal: lp gave no exit status at all.
+  for (const char* body : {"exit 0", "kill -9 $$"}) {
+    standIn(body);
+    EXPECT_EQ(failureOf([&] { printer.write(large); }), "Device I/O error") << body;
+    EXPECT_TRUE(noChildren()) << body;
+  }
 
   // The next job starts afresh.
   standIn("cat > '" + path("job") + "'");
