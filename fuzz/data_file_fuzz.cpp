@@ -1,6 +1,7 @@
 // Any bytes as the data file: the load either fills the table or fails with
 // a message, and what it loaded survives a save and a second load unchanged.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,22 +16,35 @@
 
 namespace {
 
-// Every fuzz run works in one private directory of its own, in memory when
-// the machine has /dev/shm, since each save flushes to disk.
-void enterScratchDirectory() {
-  static bool entered = false;
-  if (entered) return;
-  std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  pattern += "/binwise-data-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
-  static const std::string directory = pattern;
-  std::atexit([] {
-    unlink((directory + "/RARE.001").c_str());
-    unlink((directory + "/RARE.001.save").c_str());
-    rmdir(directory.c_str());
-  });
-  entered = true;
-}
+// Each input is tried in one private directory, in memory when the machine
+// has /dev/shm, since each save flushes to disk. The fuzzer's own directory
+// is the current one again between inputs, so its relative paths still work.
+struct InScratchDirectory {
+  int home = open(".", O_RDONLY | O_DIRECTORY);
+
+  InScratchDirectory() {
+    static const std::string directory = makeDirectory();
+    if (home < 0 || chdir(directory.c_str()) != 0) std::abort();
+  }
+  ~InScratchDirectory() {
+    if (fchdir(home) != 0) std::abort();
+    close(home);
+  }
+
+  static std::string makeDirectory() {
+    std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    pattern += "/binwise-data-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    static std::string made;
+    made = pattern;
+    std::atexit([] {
+      unlink((made + "/RARE.001").c_str());
+      unlink((made + "/RARE.001.save").c_str());
+      rmdir(made.c_str());
+    });
+    return pattern;
+  }
+};
 
 void writeDataFile(const std::uint8_t* data, std::size_t size) {
   std::ofstream out("RARE.001", std::ios::binary | std::ios::trunc);
@@ -68,7 +82,7 @@ LoadedTexts asSaved(LoadedTexts texts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  enterScratchDirectory();
+  const InScratchDirectory inScratch;
   writeDataFile(data, size);
 
   resetProgramState();
