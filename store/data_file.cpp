@@ -227,8 +227,10 @@ int replaceFile(const std::string& path, std::string_view content) {
   if (fileSystem.stat(work.target.c_str(), &old) == 0) {
     work.targetExisted = true;
     if (S_ISDIR(old.st_mode)) return EISDIR;
-    // A file made read-only is meant to stay as it is.
+    // A file made read-only is meant to stay as it is, even for the
+    // super-user, whom access() lets write anything.
     if (fileSystem.access(work.target.c_str(), W_OK) != 0) return errno;
+    if ((old.st_mode & 0222) == 0) return EACCES;
   } else if (errno != ENOENT) {
     return errno;
   }

@@ -165,13 +165,15 @@ TEST_F(DataFileSave, RefusesWhatCannotBeWrittenAndKeepsTheOldFile) {
   EXPECT_TRUE(std::filesystem::is_directory("RARE.001"));
   ASSERT_EQ(rmdir("RARE.001"), 0);
 
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  // Marked read-only: refused even for the super-user.
   writeFile("RARE.001", "old");
   ASSERT_EQ(chmod("RARE.001", 0444), 0);
   EXPECT_EQ(saveFailure(), "Path/File access error") << "a read-only file";
   EXPECT_EQ(readFile("RARE.001"), "old");
-
+  EXPECT_EQ(modeOf("RARE.001"), 0444u);
   ASSERT_EQ(chmod("RARE.001", 0644), 0);
+
+  if (geteuid() == 0) GTEST_SKIP() << "directory permissions do not bind the super-user";
   ASSERT_EQ(chmod(".", 0555), 0);
   EXPECT_EQ(saveFailure(), "Path/File access error") << "a read-only directory";
   ASSERT_EQ(chmod(".", 0755), 0);
