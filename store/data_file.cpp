@@ -70,6 +70,16 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Reads the six fields of one record into record.
+void readRecord(RecordReader& reader, InventoryRecord& record) {
+  record.partNumber = readTextField(reader, partNumberWidth);
+  record.bin = readTextField(reader, binWidth);
+  record.have = readNumberField(reader);
+  record.want = readNumberField(reader);
+  record.description = readTextField(reader, descriptionWidth);
+  record.price = readTextField(reader, priceWidth);
+}
+
 // Reads records into table until the data ends; returns how many were read.
 int readRecords(int fd, InventoryTable& table) {
   auto reader = std::make_unique<RecordReader>();
@@ -77,15 +87,13 @@ int readRecords(int fd, InventoryTable& table) {
   int records = 0;
   while (!atEndOfData(*reader)) {
     if (records == tableSlots) {
+      // Only a whole further record makes the file over-full; an empty line
+      // or a record cut short after the last slot fails as anywhere else.
+      InventoryRecord beyond;
+      readRecord(*reader, beyond);
       throw RunFailure{"The data file holds more than " + std::to_string(tableCapacity) + " items"};
     }
-    InventoryRecord& record = table[records];
-    record.partNumber = readTextField(*reader, partNumberWidth);
-    record.bin = readTextField(*reader, binWidth);
-    record.have = readNumberField(*reader);
-    record.want = readNumberField(*reader);
-    record.description = readTextField(*reader, descriptionWidth);
-    record.price = readTextField(*reader, priceWidth);
+    readRecord(*reader, table[records]);
     ++records;
   }
   return records;
@@ -281,7 +289,14 @@ bool loadDataFile() {
   int fd = fileSystem.open(dataFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat status;
-  if (fileSystem.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fileSystem.fstat(fd, &status) != 0) {
+    // The file is open: a failure now is no first run, whose save would
+    // replace the file.
+    int error = errno;
+    fileSystem.close(fd);
+    throw RunFailure{fileErrorMessage(error)};
+  }
+  if (!S_ISREG(status.st_mode)) {
     fileSystem.close(fd);
     return false;
   }

@@ -35,7 +35,9 @@ bool refill(RecordReader& reader) {
       return true;
     }
     if (n == 0) return false;
-    if (errno != EINTR) throw RunFailure{fileErrorMessage(errno)};
+    if (errno == EINTR) continue;
+    // A read that fails on the device is a medium that cannot be read.
+    throw RunFailure{errno == EIO ? "Disk-media error" : fileErrorMessage(errno)};
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <string>
 
 #include "store/data_file.h"
@@ -116,6 +118,8 @@ TEST_F(DataFileLoad, FailuresLeaveProgramAndFileAsTheyWere) {
       {"empty line at the end", fileOfItems(2) + "\r\n", "Input past end of file"},
       {"number out of range", fileOfItems(1) + "\"A\",\"B\",1E40,2,\"d\",\"p\"\r\n", "Overflow"},
       {"more items than the table holds", fileOfItems(702), "The data file holds more than 701 items"},
+      {"empty line after a full table", fileOfItems(701) + "\r\n", "Input past end of file"},
+      {"record cut short after a full table", fileOfItems(701) + "\"A\",\"B\",1\r\n", "Input past end of file"},
   };
   for (const auto& c : cases) {
     resetProgramState();
@@ -126,6 +130,44 @@ TEST_F(DataFileLoad, FailuresLeaveProgramAndFileAsTheyWere) {
     EXPECT_EQ(program.itemCount, 0) << c.what;
     EXPECT_EQ(program.table[1].partNumber.str(), std::string(15, '\0')) << c.what;
     EXPECT_EQ(readFile("RARE.001"), c.bytes) << c.what;
+  }
+}
+
+// Calls that fail as a disk can once the data file is open.
+ssize_t readFailsWithEIO(int, void*, size_t) {
+  errno = EIO;
+  return -1;
+}
+ssize_t readFailsWithENOMEM(int, void*, size_t) {
+  errno = ENOMEM;
+  return -1;
+}
+int fstatFailsWithEIO(int, struct stat*) {
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(DataFileLoad, FileThatFailsOnceOpenEndsTheRunInsteadOfASetUp) {
+  const struct {
+    const char* what;
+    void (*inject)();
+    const char* message;
+  } cases[] = {
+      {"read, medium unreadable", [] { fileSystem.read = readFailsWithEIO; }, "Disk-media error"},
+      {"read, other cause", [] { fileSystem.read = readFailsWithENOMEM; }, "Device I/O error"},
+      {"status of the open file", [] { fileSystem.fstat = fstatFailsWithEIO; }, "Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    resetProgramState();
+    fileSystem = realFileSystem();
+    program.techName = "before";
+    writeFile("RARE.001", exampleFile);
+    c.inject();
+    EXPECT_EQ(loadFailure(), c.message) << c.what;
+    EXPECT_EQ(program.techName, "before") << c.what;
+    EXPECT_EQ(program.itemCount, 0) << c.what;
+    fileSystem = realFileSystem();
+    EXPECT_EQ(readFile("RARE.001"), exampleFile) << c.what;
   }
 }
 
