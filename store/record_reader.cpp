@@ -92,21 +92,36 @@ void startField(RecordReader& reader) {
   if (peek(reader) == endOfData) throw RunFailure{"Input past end of file"};
 }
 
-bool mayBeInNumber(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) return true;
-  return c == '+' || c == '-' || c == '.' || c == '&' || c == 'H' || c == 'h' || c == 'O' || c == 'o';
-}
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
-// True when a number text cut at the limit may still have been one number:
-// after leading control bytes it holds only characters a number can have.
+// True when the number at the start of text (after blanks) runs on to the
+// end of text, so that a cut there may have changed its value; text that
+// ends the number earlier reads the same whole or cut.
 bool cutInsideNumber(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-  for (; i < text.size(); ++i) {
-    if (!mayBeInNumber(static_cast<unsigned char>(text[i]))) return false;
+  while (i < text.size() && (text[i] == '\t' || text[i] == '\n')) ++i;
+  if (i == text.size()) return true;
+  if (text[i] == '&') {
+    if (++i == text.size()) return true;
+    char base = text[i++];
+    bool hex = base == 'H' || base == 'h';
+    if (!hex && base != 'O' && base != 'o') return false;
+    while (i < text.size() && (hex ? isHexDigit(text[i]) : isOctalDigit(text[i]))) ++i;
+    return i == text.size();
   }
-  return true;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  bool point = false;
+  for (; i < text.size() && (isDecimalDigit(text[i]) || (text[i] == '.' && !point)); ++i) {
+    if (text[i] == '.') point = true;
+  }
+  if (i == text.size()) return true;
+  char letter = text[i++];
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && isDecimalDigit(text[i])) ++i;
+  return i == text.size();
 }
 
 }  // namespace

@@ -152,8 +152,19 @@ TEST(RecordReader, LongTextsLoadWithinTheirWidth) {
   // Megabytes in a field without a line end: only the field's width is kept.
   std::string longQuoted = "\"" + std::string(4 << 20, 'Q') + "\",\"B\",1,2,\"d\",\"p\"\r\n";
   EXPECT_EQ(readAll(longQuoted), "QQQQQQQQQQQQQQQ|B|1|2|d|p;");
-  std::string longNumberText = "\"A\",\"B\"," + std::string(4 << 20, 'x') + ",2,\"d\",\"p\"\r\n";
-  EXPECT_EQ(readAll(longNumberText), "A|B|0|2|d|p;");
+  // A long number field whose number ends early reads as that number.
+  const struct {
+    std::string field;
+    const char* records;
+  } longNumberFields[] = {
+      {std::string(4 << 20, 'x'), "A|B|0|2|d|p;"},
+      {"5" + std::string(4 << 20, 'a'), "A|B|5|2|d|p;"},
+      {"&H1F" + std::string(4 << 20, 'G'), "A|B|31|2|d|p;"},
+      {"-2.5E1" + std::string(4 << 20, 'E'), "A|B|-25|2|d|p;"},
+  };
+  for (const auto& c : longNumberFields) {
+    EXPECT_EQ(readAll("\"A\",\"B\"," + c.field + ",2,\"d\",\"p\"\r\n"), c.records) << c.field.substr(0, 8);
+  }
   EXPECT_EQ(failureOf(std::string(4 << 20, 'U')), "Input past end of file");
 }
 
