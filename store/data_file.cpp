@@ -235,6 +235,8 @@ int replaceFile(const std::string& path, std::string_view content) {
   if (fileSystem.stat(work.target.c_str(), &old) == 0) {
     work.targetExisted = true;
     if (S_ISDIR(old.st_mode)) return EISDIR;
+    // A device, pipe or socket of that name is not ours to replace.
+    if (!S_ISREG(old.st_mode)) return EACCES;
     // A file made read-only is meant to stay as it is, even for the
     // super-user, whom access() lets write anything.
     if (fileSystem.access(work.target.c_str(), W_OK) != 0) return errno;

@@ -165,6 +165,11 @@ TEST_F(DataFileSave, RefusesWhatCannotBeWrittenAndKeepsTheOldFile) {
   EXPECT_TRUE(std::filesystem::is_directory("RARE.001"));
   ASSERT_EQ(rmdir("RARE.001"), 0);
 
+  ASSERT_EQ(mkfifo("RARE.001", 0644), 0);
+  EXPECT_EQ(saveFailure(), "Path/File access error") << "a pipe";
+  EXPECT_TRUE(std::filesystem::is_fifo("RARE.001"));
+  ASSERT_EQ(unlink("RARE.001"), 0);
+
   // Marked read-only: refused even for the super-user.
   writeFile("RARE.001", "old");
   ASSERT_EQ(chmod("RARE.001", 0444), 0);
