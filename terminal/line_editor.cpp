@@ -59,12 +59,14 @@ void redraw(LineEditor& editor, ScreenModel& screen) {
   placeCursor(editor, screen, editor.cursor);
 }
 
-// Letters and digits make words, the accented letters of code page 437 included.
+// Letters and digits make words: every letter of code page 437 counts, the
+// accented and the Greek ones included, so that 10µF or 4k7Ω is one word.
 bool isWordCharacter(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= 'a' && byte <= 'z') || (byte >= 0x80 && byte <= 0x9A) ||
-         (byte >= 0xA0 && byte <= 0xA5) || byte == 0xE1;
+         (byte >= 'a' && byte <= 'z') || (byte >= 0x80 && byte <= 0x9A) || byte == 0x9F ||
+         (byte >= 0xA0 && byte <= 0xA7) || (byte >= 0xE0 && byte <= 0xEB) || byte == 0xED ||
+         byte == 0xEE || byte == 0xFC;
 }
 
 // A character typed at the cursor; refused when the line would grow past its limit.

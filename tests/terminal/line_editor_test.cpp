@@ -111,6 +111,7 @@ TEST(LineEditor, EditingKeys) {
       {"Ctrl+Right past the last word", typed("bolt 10 mm") + HOME + times(4, CRIGHT), "bolt 10 mm",
        10},
       {"accented letters are in words", typed("M\x94" "bel-Stra\xE1" "e") + CLEFT + CLEFT, "M\x94" "bel-Stra\xE1" "e", 0},
+      {"Greek letters are in words", typed("4k7\xEA 10\xE6" "F") + CLEFT + CLEFT, "4k7\xEA 10\xE6" "F", 0},
       {"Ctrl+Right over punctuation", typed("a,-;b") + HOME + CRIGHT, "a,-;b", 4},
       {"Ctrl+End", typed("abcdef") + HOME + RIGHT + RIGHT + CEND, "ab", 2},
       {"Esc", typed("abc") + ESC + typed("x"), "x", 1},
