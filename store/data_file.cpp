@@ -253,7 +253,14 @@ int replaceFile(const std::string& path, std::string_view content) {
     work.temporary.clear();
     return undo(work, error);
   }
-  if (work.targetExisted && fileSystem.fchmod(work.fd, old.st_mode & 07777) != 0) return undo(work, errno);
+  if (work.targetExisted) {
+    // The old file's owner and group where this user may give them away;
+    // otherwise the new file is this user's, as any new file would be.
+    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+      static_cast<void>(fileSystem.fchown(work.fd, old.st_uid, old.st_gid));
+    }
+    if (fileSystem.fchmod(work.fd, old.st_mode & 07777) != 0) return undo(work, errno);
+  }
   if (int failed = writeAll(work.fd, content)) return undo(work, failed);
   // A failed flush may have lost the data already: never retried.
   if (fileSystem.fsync(work.fd) != 0) return undo(work, errno);

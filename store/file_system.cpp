@@ -19,6 +19,7 @@ FileSystem realFileSystem() {
   calls.readlink = ::readlink;
   calls.access = ::access;
   calls.fchmod = ::fchmod;
+  calls.fchown = ::fchown;
   calls.link = ::link;
   calls.rename = ::rename;
   calls.unlink = ::unlink;

@@ -18,6 +18,7 @@ struct FileSystem {
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   int (*access)(const char* path, int mode);
   int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*link)(const char* from, const char* to);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);

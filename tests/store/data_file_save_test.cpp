@@ -131,6 +131,20 @@ TEST_F(DataFileSave, KeepsPermissionBits) {
   EXPECT_EQ(modeOf("RARE.001"), 0644u) << "a new file gets the usual mode";
 }
 
+TEST_F(DataFileSave, KeepsOwnerAndGroupWhereTheUserMayGiveThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the super-user may give a file away";
+  writeFile("RARE.001", exampleFile);
+  ASSERT_EQ(chown("RARE.001", 4321, 4322), 0);
+  ASSERT_EQ(chmod("RARE.001", 04640), 0);
+  fillExample();
+  saveDataFile();
+  struct stat status {};
+  ASSERT_EQ(stat("RARE.001", &status), 0);
+  EXPECT_EQ(status.st_uid, 4321u);
+  EXPECT_EQ(status.st_gid, 4322u);
+  EXPECT_EQ(status.st_mode & 07777, 04640u) << "the mode is set after the owner, which may clear it";
+}
+
 TEST_F(DataFileSave, KeepsASymbolicLinkAndReplacesItsTarget) {
   ASSERT_TRUE(std::filesystem::create_directory("store"));
   writeFile("store/real.001", "old");
