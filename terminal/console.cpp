@@ -204,13 +204,11 @@ std::string takeWaitingKey() {
   }
 }
 
-// Shows the report, empties the keyboard after a brief delay and waits for
-// one key, not shown. The report is on the screen during the delay, so that
-// the keys thrown away are the ones typed before the user could read it.
+// Empties the keyboard after a brief delay and waits for one key, not shown.
 void discardKeysAndWait() {
-  console.device->show(console.screen);
   console.device->briefDelay();
   if (!discardWaitingKeys()) return;
+  console.device->show(console.screen);
   console.device->waitForKey();
 }
 
