@@ -204,11 +204,13 @@ std::string takeWaitingKey() {
   }
 }
 
-// Empties the keyboard after a brief delay and waits for one key, not shown.
+// Shows the report, empties the keyboard after a brief delay and waits for
+// one key, not shown. The report is on the screen during the delay, so that
+// the keys thrown away are the ones typed before the user could read it.
 void discardKeysAndWait() {
+  console.device->show(console.screen);
   console.device->briefDelay();
   if (!discardWaitingKeys()) return;
-  console.device->show(console.screen);
   console.device->waitForKey();
 }
 

@@ -329,6 +329,28 @@ TEST_F(ConsoleTest, DiscardKeysAndWaitThrowsAwayEverythingTyped) {
   EXPECT_EQ(terminal.delays, 2);
 }
 
+// Keeps what the user could see while the brief delay ran.
+class DelayWatchingTerminal : public ScriptedTerminal {
+ public:
+  void briefDelay() override {
+    seenDuringDelay = screenText();
+    ScriptedTerminal::briefDelay();
+  }
+  std::string seenDuringDelay;
+};
+
+TEST(DiscardKeysAndWait, TheReportIsOnTheScreenDuringTheDelay) {
+  DelayWatchingTerminal terminal;
+  useTerminal(terminal);
+  terminal.typeAhead("ab\x03");  // typed ahead: the entry itself never waits
+  EXPECT_THROW(askText("Part"), RunBreak);
+  printText("");
+  printText("Hit any key to return to system", Ending::joined);
+  terminal.press("k");
+  discardKeysAndWait();
+  EXPECT_EQ(terminal.seenDuringDelay, "Part? ab*Break*\nHit any key to return to system\n");
+}
+
 }  // namespace
 
 namespace {
