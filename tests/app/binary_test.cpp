@@ -158,6 +158,7 @@ TEST_F(BinaryTest, FailureMessageStaysOnStandardError) {
   PtySession session(options());
   ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
   EXPECT_EQ(session.line(2), "Input past end of file");
+  session.pump(1000);  // keys typed during the report's brief delay are thrown away
   session.send("x");
 
   EXPECT_EQ(session.waitExit(), 1);

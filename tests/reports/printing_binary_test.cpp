@@ -116,6 +116,7 @@ TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
   ASSERT_TRUE(s.waitFor("Hit any key to return to main menu")) << s.screenText();
   EXPECT_NE(s.screenText().find("Device unavailable"), std::string::npos) << s.screenText();
   EXPECT_EQ(s.screenText().find("no default destination"), std::string::npos) << s.screenText();
+  s.pump(1000);  // keys typed during the report's brief delay are thrown away
   s.send("\r");
   ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
   choose(s, "6");
