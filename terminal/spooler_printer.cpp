@@ -47,9 +47,16 @@ int reap(pid_t child) {
   return status;
 }
 
+// Kills lp together with anything it started (it leads its own process
+// group), so that a wrapper script's children do not outlive the job.
+void killGroup(pid_t child) {
+  kill(-child, SIGKILL);
+  kill(child, SIGKILL);
+}
+
 // Kills child and waits for it, so that it leaves no zombie.
 void killAndReap(pid_t child) {
-  kill(child, SIGKILL);
+  killGroup(child);
   reap(child);
 }
 
@@ -108,7 +115,9 @@ void startSpooler(pid_t& child, int& input) {
   sigemptyset(&noMask);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &noMask);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   char name[] = "lp";
   char* arguments[] = {name, nullptr};
@@ -203,7 +212,7 @@ void SpoolerPrinter::endJob() {
 // Kills lp before its input ends, so that no part of the job is printed.
 void SpoolerPrinter::abandonJob() {
   if (child_ < 0) return;
-  kill(child_, SIGKILL);
+  killGroup(child_);
   close(input_);
   input_ = -1;
   reap(child_);

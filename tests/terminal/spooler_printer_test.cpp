@@ -197,6 +197,28 @@ TEST_F(SpoolerPrinterTest, LpThatDoesNotAnswerIsDeviceTimeout) {
   }
 }
 
+// True while process pid runs (a killed one may linger as a zombie until reaped).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidField, name, state;
+  if (!(stat >> pidField >> name >> state)) return false;
+  return state != "Z" && state != "X";
+}
+
+TEST_F(SpoolerPrinterTest, LpThatIsGivenUpTakesWhatItStartedWithIt) {
+  // A wrapper script whose own child would otherwise outlive the job.
+  standIn("sleep 30 & echo $! > '" + path("helper") + "'; exec sleep 20");
+  SpoolerPrinter printer;
+  printer.answerTimeoutMs = 200;
+  EXPECT_EQ(failureOf([&] { printer.write(std::string(std::size_t(1) << 20, 'x')); }),
+            "Device timeout");
+  pid_t helper = std::atoi(file("helper").c_str());
+  ASSERT_GT(helper, 0);
+  for (int i = 0; i < 100 && running(helper); ++i) usleep(10000);
+  EXPECT_FALSE(running(helper));
+  EXPECT_TRUE(noChildren());
+}
+
 // In a child process of its own, since an ending signal stays recorded.
 TEST_F(SpoolerPrinterTest, EndingSignalStopsTheWaitOnLpAndEndsTheRun) {
   standIn("exec sleep 20");
