@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,6 +73,25 @@ std::vector<KeySequence> extraSequences() {
   return list;
 }
 
+// The keypad in application mode, which keypad(stdscr, TRUE) asks for: ESC O
+// and one byte per key. Its keys type their characters whatever the terminal
+// description makes of them (xterm's takes 1, 3, 5, 7 and 9 for the corners
+// and the middle of a cursor pad), and many descriptions name none of them.
+struct KeypadKey {
+  char final;
+  Key key;
+};
+
+std::vector<KeypadKey> keypadKeys() {
+  std::vector<KeypadKey> list = {
+      {'M', plainKey(KeyKind::enter)}, {'I', plainKey(KeyKind::tab)}, {' ', characterKey(' ')}, {'X', characterKey('=')}};
+  const std::string_view typed = "*+,-./0123456789";  // ESC O j to ESC O y
+  for (size_t i = 0; i < typed.size(); ++i) {
+    list.push_back({static_cast<char>('j' + i), characterKey(static_cast<unsigned char>(typed[i]))});
+  }
+  return list;
+}
+
 // Terminal description names of xterm's modified keys, where the terminal has its own forms.
 struct NamedKey {
   const char* name;
@@ -79,6 +99,12 @@ struct NamedKey {
 };
 constexpr NamedKey namedKeys[] = {{"kLFT5", KeyKind::ctrlLeft}, {"kRIT5", KeyKind::ctrlRight}, {"kEND5", KeyKind::ctrlEnd}};
 
+
+// One result of get_wch: a character, or a key code when result is KEY_CODE_YES.
+struct Event {
+  int result = OK;
+  wint_t value = 0;
+};
 
 // What the open terminal keeps: its ncurses screen, the settings to give
 // back, and the last model shown, for redraws.
@@ -91,7 +117,8 @@ struct TerminalState {
   bool utf8 = false;
   bool colours = false;
   ScreenModel model{};
-  std::map<int, KeyKind> extraKeys;  // key codes of the sequences above
+  std::map<int, Key> extraKeys;  // key codes of the sequences above
+  std::deque<Event> pending;     // read past the end of an escape sequence, to be decoded next
 };
 
 }  // namespace
@@ -101,14 +128,15 @@ struct NcursesTerminal::State : TerminalState {};
 namespace {
 
 // Registers each extra key sequence with ncurses and remembers its code.
-void defineExtraKeys(std::map<int, KeyKind>& extraKeys) {
+void defineExtraKeys(std::map<int, Key>& extraKeys) {
   int nextCode = KEY_MAX + 1;
-  auto add = [&](const char* text, KeyKind kind) {
+  // overrides: the key holds even where the description gives the sequence a standard meaning.
+  auto add = [&](const char* text, Key key, bool overrides) {
     int code = key_defined(text);
     if (code > 0) {
       // The terminal description already names it: keep its standard meaning
-      // unless it is one of ncurses' extended codes.
-      if (code > KEY_MAX) extraKeys.emplace(code, kind);
+      // unless it is one of ncurses' extended codes or the key overrides it.
+      if (overrides || code > KEY_MAX) extraKeys.insert_or_assign(code, key);
       return;
     }
     if (code < 0) return;  // clashes with a longer sequence
@@ -116,13 +144,14 @@ void defineExtraKeys(std::map<int, KeyKind>& extraKeys) {
       std::free(bound);
       ++nextCode;
     }
-    if (define_key(text, nextCode) == OK) extraKeys.emplace(nextCode++, kind);
+    if (define_key(text, nextCode) == OK) extraKeys.emplace(nextCode++, key);
   };
   for (const NamedKey& named : namedKeys) {
     char* text = tigetstr(named.name);
-    if (text != nullptr && text != reinterpret_cast<char*>(-1)) add(text, named.kind);
+    if (text != nullptr && text != reinterpret_cast<char*>(-1)) add(text, plainKey(named.kind), false);
   }
-  for (const KeySequence& sequence : extraSequences()) add(sequence.text.c_str(), sequence.kind);
+  for (const KeySequence& sequence : extraSequences()) add(sequence.text.c_str(), plainKey(sequence.kind), false);
+  for (const KeypadKey& keypad : keypadKeys()) add((std::string("\x1bO") + keypad.final).c_str(), keypad.key, true);
 }
 
 bool terminalFits() { return LINES >= screenRows && COLS >= screenColumns; }
@@ -207,7 +236,7 @@ std::optional<Key> characterKeyFor(wint_t c) {
 
 // The key for an ncurses key code.
 Key functionKeyFor(const TerminalState& state, int code) {
-  if (auto extra = state.extraKeys.find(code); extra != state.extraKeys.end()) return plainKey(extra->second);
+  if (auto extra = state.extraKeys.find(code); extra != state.extraKeys.end()) return extra->second;
   if (code >= KEY_F(1) && code <= KEY_F(63)) return plainKey(KeyKind::function);
   switch (code) {
     case KEY_ENTER: return plainKey(KeyKind::enter);
@@ -239,8 +268,64 @@ Key functionKeyFor(const TerminalState& state, int code) {
   return plainKey(KeyKind::otherControl);
 }
 
-// Decodes one event from wget_wch; nothing when the terminal handled it itself.
-std::optional<Key> decodeEvent(const TerminalState& state, int result, wint_t value) {
+// The next event: one read past a sequence first, else get_wch waiting up to timeoutMs.
+std::optional<Event> readEvent(TerminalState& state, int timeoutMs) {
+  if (!state.pending.empty()) {
+    Event event = state.pending.front();
+    state.pending.pop_front();
+    return event;
+  }
+  timeout(timeoutMs);
+  Event event;
+  event.result = get_wch(&event.value);
+  if (event.result == ERR) return std::nullopt;
+  return event;
+}
+
+// Reads the rest of a CSI or SS3 sequence that ncurses does not know: parameter
+// and intermediate bytes up to the final byte (0x40 to 0x7E). Anything else
+// ends it unread. True when at least one byte followed the introducer.
+bool skipSequenceBody(TerminalState& state) {
+  bool any = false;
+  for (;;) {
+    // The terminal sends a sequence at once; a pause as long as Esc's ends it.
+    std::optional<Event> next = readEvent(state, escapeDelayMs);
+    if (!next) return any;
+    if (next->result == KEY_CODE_YES || next->value < 0x20 || next->value > 0x7E) {
+      state.pending.push_front(*next);
+      return any;
+    }
+    any = true;
+    if (next->value >= 0x40) return true;
+  }
+}
+
+// Esc has come from ncurses: it is Esc alone when nothing follows at once.
+// Otherwise it is Alt with a key, or a sequence no description names; either
+// is a key the entry refuses, taken whole so that no part of it is typed.
+Key decodeEscape(TerminalState& state) {
+  std::optional<Event> next = readEvent(state, 0);  // ncurses has waited the escape delay already
+  if (!next) return plainKey(KeyKind::escape);
+  if (next->result == KEY_CODE_YES) {
+    if (next->value == KEY_BACKSPACE) return plainKey(KeyKind::altLetter);  // a one-byte key
+    state.pending.push_front(*next);  // a sequence of its own, after a second Esc
+    return plainKey(KeyKind::escape);
+  }
+  switch (next->value) {
+    case 27:  // Esc twice: each erases
+    case 3:   // Ctrl+C breaks, Ctrl+L and Ctrl+Z act, even right after Esc
+    case 12:
+    case 26: state.pending.push_front(*next); return plainKey(KeyKind::escape);
+    case '[':
+    case 'O':
+      // CSI and SS3; alone they are Alt with [ and Alt with Shift+O.
+      return plainKey(skipSequenceBody(state) ? KeyKind::otherControl : KeyKind::altLetter);
+  }
+  return plainKey(KeyKind::altLetter);
+}
+
+// Decodes one event from get_wch; nothing when the terminal handled it itself.
+std::optional<Key> decodeEvent(TerminalState& state, int result, wint_t value) {
   if (result == KEY_CODE_YES) {
     if (value == KEY_RESIZE) {
       drawModel(state);
@@ -256,6 +341,7 @@ std::optional<Key> decodeEvent(const TerminalState& state, int result, wint_t va
     suspendToShell(state);
     return std::nullopt;
   }
+  if (value == 27) return decodeEscape(state);
   return characterKeyFor(value);
 }
 
@@ -343,14 +429,12 @@ std::optional<Key> NcursesTerminal::takeTypedKey() {
   if (!state_->active) return plainKey(KeyKind::inputLost);
   for (;;) {
     if (int sig = pendingEndingSignal()) return Key{KeyKind::endingSignal, 0, sig};
-    timeout(0);
-    wint_t value = 0;
-    int result = get_wch(&value);
-    if (result == ERR) {
+    std::optional<Event> event = readEvent(*state_, 0);
+    if (!event) {
       if (inputGone(state_->inputFd, 0)) return plainKey(KeyKind::inputLost);
       return std::nullopt;
     }
-    if (std::optional<Key> key = decodeEvent(*state_, result, value)) return key;
+    if (std::optional<Key> key = decodeEvent(*state_, event->result, event->value)) return key;
   }
 }
 
@@ -358,11 +442,8 @@ Key NcursesTerminal::waitForKey() {
   if (!state_->active) return plainKey(KeyKind::inputLost);
   for (;;) {
     if (int sig = pendingEndingSignal()) return Key{KeyKind::endingSignal, 0, sig};
-    timeout(0);
-    wint_t value = 0;
-    int result = get_wch(&value);
-    if (result != ERR) {
-      if (std::optional<Key> key = decodeEvent(*state_, result, value)) return *key;
+    if (std::optional<Event> event = readEvent(*state_, 0)) {
+      if (std::optional<Key> key = decodeEvent(*state_, event->result, event->value)) return *key;
       continue;
     }
     // Nothing typed: sleep until input, a signal (resize, ending) or a hang-up.
@@ -375,4 +456,5 @@ void NcursesTerminal::briefDelay() {
   if (!state_->active) return;
   napms(briefDelayMs);
   flushinp();
+  state_->pending.clear();
 }

@@ -17,6 +17,10 @@ namespace {
 
 const std::string shellLine = "shell line before the run";
 
+// Descriptions that name different keys: xterm's names the keypad and the
+// Ctrl+arrows, tmux's the Ctrl+arrows but not the keypad, screen's neither.
+const std::string describedTerminals[] = {"xterm-256color", "tmux-256color", "screen"};
+
 std::unique_ptr<PtySession> startDriver(std::vector<std::string> environment = {},
                                         std::vector<std::string> arguments = {}) {
   PtyOptions options;
@@ -147,11 +151,34 @@ TEST(RealTerminal, EntriesTypedWithTerminalKeySequences) {
       // Tab to the next multiple of 8.
       {"tab", "ab\tc\r", "Bytes: 61 62 20 20 20 20 20 20 63"},
   };
-  auto s = startDriver();
-  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
-  for (const Case& c : cases) {
-    s->send(c.keys);
-    EXPECT_TRUE(s->waitFor(c.bytes, 3000)) << c.name << "\n" << s->screenText();
+  for (const std::string& term : describedTerminals) {
+    auto s = startDriver({"TERM=" + term});
+    ASSERT_TRUE(s->waitFor("Entry? ")) << term << "\n" << s->screenText();
+    for (const Case& c : cases) {
+      s->send(c.keys);
+      EXPECT_TRUE(s->waitFor(c.bytes, 3000)) << term << ": " << c.name << "\n" << s->screenText();
+    }
+  }
+}
+
+// keypad(stdscr, TRUE) puts the keypad in application mode, where it sends
+// ESC O and a letter: p..y for 0..9, j..o for * + , - . /, X for =, a blank
+// for Space, I for Tab and M for Enter.
+TEST(RealTerminal, KeypadInApplicationModeTypesItsCharactersAndEnterEndsTheEntry) {
+  const std::string keypad = "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"
+                             "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX\x1bO \x1bOI";
+  for (const std::string& term : describedTerminals) {
+    auto s = startDriver({"TERM=" + term});
+    ASSERT_TRUE(s->waitFor("Entry? ")) << term << "\n" << s->screenText();
+    EXPECT_NE(s->output().find("\x1b="), std::string::npos) << term;  // application keypad asked for
+    // Between quotes, so that the keypad's comma is taken too; Tab fills to 24 characters.
+    s->send("\"5" + keypad + "\"\x1bOM");
+    EXPECT_TRUE(s->waitFor("Bytes: 35 30 31 32 33 34 35 36 37 38 39 2A 2B 2C 2D 2E 2F 3D 20 20 20 20 20", 3000))
+        << term << "\n" << s->screenText();
+    // Keypad Enter on an empty entry ends the entries, as Enter does.
+    s->send("\x1bOM");
+    EXPECT_TRUE(s->waitFor("push a key", 3000)) << term << "\n" << s->screenText();
+    EXPECT_EQ(bellsIn(s->output()), 0) << term;
   }
 }
 
@@ -164,6 +191,26 @@ TEST(RealTerminal, EscAloneErasesTheEntryAtOnce) {
   EXPECT_TRUE(waitForLine(*s, 5, "Entry?", 700)) << s->screenText();  // well within a second
   s->send("ok\r");
   EXPECT_TRUE(s->waitFor("Bytes: 6F 6B", 3000)) << s->screenText();
+}
+
+// Two Esc presses that reach the program together are two erasures, not Alt with Esc.
+TEST(RealTerminal, EscTwiceInARowErasesEachTime) {
+  for (const std::string& term : describedTerminals) {
+    auto s = startDriver({"TERM=" + term});
+    ASSERT_TRUE(s->waitFor("Entry? ")) << term << "\n" << s->screenText();
+    s->send("one");
+    ASSERT_TRUE(s->waitFor("Entry? one", 3000)) << term;
+    s->send("\x1b\x1b");
+    EXPECT_TRUE(waitForLine(*s, 5, "Entry?", 700)) << term << "\n" << s->screenText();
+    s->send("two");
+    ASSERT_TRUE(s->waitFor("Entry? two", 3000)) << term;
+    s->send("\x1b\x1b");
+    EXPECT_TRUE(waitForLine(*s, 5, "Entry?", 700)) << term << "\n" << s->screenText();
+    s->pump(100);  // a swallowed or delayed second Esc would show by now
+    s->send("ok\r");
+    EXPECT_TRUE(s->waitFor("Bytes: 6F 6B", 3000)) << term << "\n" << s->screenText();
+    EXPECT_EQ(bellsIn(s->output()), 0) << term;
+  }
 }
 
 TEST(RealTerminal, KeysTheEntryRefusesRingTheBell) {
@@ -179,20 +226,42 @@ TEST(RealTerminal, KeysTheEntryRefusesRingTheBell) {
       {"Alt with a letter", "\x1bq"},
       {"Shift with an arrow", "\x1b[1;2D"},
       {"Ctrl with a letter", "\x01"},
+      // Alt with a key that is not a letter, as terminals send it: Esc first.
+      {"Alt with a digit", "\x1b" "1"},
+      {"Alt with minus", "\x1b-"},
+      {"Alt with Space", "\x1b "},
+      {"Alt with Backspace", "\x1b\x7f"},
+      {"Alt with Backspace as Ctrl+H", "\x1b\b"},
+      {"Alt with Tab", "\x1b\t"},
+      {"Alt with Enter", "\x1b\r"},
+      {"Alt with a Ctrl letter", "\x1b\x01"},
+      {"Alt with e-acute", "\x1b\xc3\xa9"},
+      {"Alt with [", "\x1b["},
+      {"Alt with Shift and O", "\x1bO"},
+      // Sequences no description names: swallowed whole.
+      {"unknown CSI key", "\x1b[99~"},
+      {"CSI with private parameters", "\x1b[>0;95;0c"},
+      {"CSI with an intermediate", "\x1b[2 q"},
+      {"arrow with an unknown modifier", "\x1b[1;9D"},
+      {"unknown SS3 key", "\x1bOZ"},
+      {"SS3 key with a modifier", "\x1bO5R"},
   };
-  auto s = startDriver();
-  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
-  s->send("a");
-  ASSERT_TRUE(s->waitFor("Entry? a", 3000));
-  for (const Case& c : cases) {
-    const int before = bellsIn(s->output());
-    s->send(c.key);
-    waitForBells(*s, before + 1);
-    s->pump(20);
-    EXPECT_EQ(bellsIn(s->output()), before + 1) << c.name;
+  for (const std::string& term : describedTerminals) {
+    auto s = startDriver({"TERM=" + term});
+    ASSERT_TRUE(s->waitFor("Entry? ")) << term << "\n" << s->screenText();
+    s->send("a");
+    ASSERT_TRUE(s->waitFor("Entry? a", 3000)) << term;
+    for (const Case& c : cases) {
+      const int before = bellsIn(s->output());
+      s->send(c.key);
+      waitForBells(*s, before + 1);
+      s->pump(50);
+      EXPECT_EQ(bellsIn(s->output()), before + 1) << term << ": " << c.name;
+      EXPECT_EQ(s->line(5), "Entry? a") << term << ": " << c.name;
+    }
+    s->send("b\r");
+    EXPECT_TRUE(s->waitFor("Bytes: 61 62", 3000)) << term << "\n" << s->screenText();
   }
-  s->send("b\r");
-  EXPECT_TRUE(s->waitFor("Bytes: 61 62", 3000)) << s->screenText();
 }
 
 // Ctrl+L draws the whole screen anew and is not a key of the entry.
@@ -232,13 +301,16 @@ TEST(RealTerminal, QuitGivesBackTheShellScreenAndSettings) {
 }
 
 TEST(RealTerminal, BreakKeyEndsTheEntryAndGivesBackTheTerminal) {
-  auto s = startDriver();
-  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
-  s->send("ab\x03");
-  EXPECT_EQ(s->waitExit(), 3);
-  EXPECT_NE(s->output().find("*Break*"), std::string::npos);
-  EXPECT_TRUE(sameSettings(s->settingsNow(), s->settingsAtStart()));
-  EXPECT_EQ(s->line(1), shellLine);
+  // Ctrl+C right behind Esc still breaks: it is not taken as Alt with a key.
+  for (const std::string keys : {"ab\x03", "ab\x1b\x03"}) {
+    auto s = startDriver();
+    ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+    s->send(keys);
+    EXPECT_EQ(s->waitExit(), 3) << s->screenText();
+    EXPECT_NE(s->output().find("*Break*"), std::string::npos);
+    EXPECT_TRUE(sameSettings(s->settingsNow(), s->settingsAtStart()));
+    EXPECT_EQ(s->line(1), shellLine);
+  }
 }
 
 TEST(RealTerminal, EndingSignalDuringAnEntryGivesBackTheTerminal) {
