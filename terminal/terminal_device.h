@@ -23,7 +23,7 @@ enum class KeyKind {
   up,
   down,
   otherCursor,  // Page Up, Page Down and other cursor keys: bell at an entry
-  altLetter,    // Alt with a letter: bell at an entry
+  altLetter,    // Alt with a key (a letter or any other): bell at an entry
   function,     // F1 to F12: ignored at an entry
   otherControl, // a Ctrl letter the entry does not know, or an untypeable character: bell
   breakKey,     // Ctrl+C
