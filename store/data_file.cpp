@@ -1,6 +1,7 @@
 #include "store/data_file.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,18 +27,6 @@ constexpr int linkHops = 40;
 // back to that same file; empty until a load has looked.
 std::string dataFileName;
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The entry of the current directory named RARE.001 in any letter case: the
 // exact name when present, otherwise the lowest of the others in byte order.
 std::optional<std::string> findDataFileName() {
@@ -46,7 +35,7 @@ std::optional<std::string> findDataFileName() {
   std::optional<std::string> best;
   while (dirent* entry = fileSystem.readdir(directory)) {
     std::string_view name = entry->d_name;
-    if (!sameLetters(name, defaultName)) continue;
+    if (strcasecmp(entry->d_name, defaultName.data()) != 0) continue;
     if (name == defaultName) {
       best = std::string(name);
       break;
