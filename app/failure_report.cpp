@@ -16,13 +16,11 @@ void showMessageAndWait(std::string_view message, std::string_view invitation) {
 
 }  // namespace
 
-// The report that ends a run after a failure.
 void showFailureReport(std::string_view message) {
   showMessageAndWait(message, "Hit any key to return to system");
   printText("");
 }
 
-// The end of a run by the break key.
 void showBreakEnding() {
   printText("");  // "*Break*" ends the line of the entry
   printText("Hit any key to return to system", Ending::joined);
@@ -30,7 +28,6 @@ void showBreakEnding() {
   printText("");
 }
 
-// The message after a printer failure; the caller goes on at the main menu.
 void showPrinterFailure(std::string_view message) {
   showMessageAndWait(message, "Hit any key to return to main menu");
 }

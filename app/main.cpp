@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/run.h"
-#include "terminal/ending_signals.h"
-#include "terminal/ncurses_terminal.h"
-#include "terminal/spooler_printer.h"
+#include "terminal/device/ending_signals.h"
+#include "terminal/device/ncurses_terminal.h"
+#include "terminal/device/spooler_printer.h"
 
 // Sets the terminal up, runs the program and gives the terminal back; a
 // failure's message then stays visible on standard error.

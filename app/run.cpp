@@ -14,6 +14,7 @@
 #include "screens/main_menu.h"
 #include "screens/welcome_screen.h"
 #include "store/data_file.h"
+#include "store/first_run_setup.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
@@ -42,10 +43,10 @@ Screen step(Screen screen) {
       return restockingSection();
     case Screen::aboutPages:
       return aboutPages();
-    case Screen::endOfRun:
-      return Screen::endOfRun;
+    case Screen::runEnded:
+      return Screen::runEnded;
   }
-  return Screen::endOfRun;
+  return Screen::runEnded;
 }
 
 // A failure ends the run with the failure report; its message is kept for
@@ -54,7 +55,7 @@ Screen endByFailure(const std::string& message, RunOutcome& outcome) {
   showFailureReport(message);
   outcome.status = exitFailure;
   outcome.failureMessage = message;
-  return Screen::endOfRun;
+  return Screen::runEnded;
 }
 
 // Ends the run as the exception in flight requires, or, after a printer
@@ -71,13 +72,13 @@ Screen afterEnding(RunOutcome& outcome) {
   } catch (const RunBreak&) {
     showBreakEnding();
     outcome.status = exitBreak;
-    return Screen::endOfRun;
+    return Screen::runEnded;
   } catch (const RunInterrupted& interrupted) {
     // A cut-off run keeps the work beside the data file; an interrupt key
     // from the technician abandons it like break.
     if (interrupted.signal != SIGINT) saveRescueFile();
     outcome.status = exitBreak;
-    return Screen::endOfRun;
+    return Screen::runEnded;
   } catch (const std::bad_alloc&) {
     return endByFailure("Out of memory", outcome);
   } catch (...) {
@@ -87,8 +88,6 @@ Screen afterEnding(RunOutcome& outcome) {
 
 }  // namespace
 
-// Starts afresh on terminal and printer and runs screen after screen, without
-// nesting, until the run ends; the outcome says how it ended.
 RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
   resetProgramState();
   useTerminal(terminal);
@@ -98,7 +97,7 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
 
   RunOutcome outcome;
   Screen next = Screen::startSection;
-  while (next != Screen::endOfRun) {
+  while (next != Screen::runEnded) {
     try {
       next = step(next);
     } catch (...) {

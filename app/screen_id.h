@@ -12,5 +12,5 @@ enum class Screen {
   updateSection,
   restockingSection,
   aboutPages,
-  endOfRun,  // the data file has been written: the run ends by quitting
+  runEnded,  // the run is over (quit, failure, break or interruption): the loop stops
 };

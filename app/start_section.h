@@ -3,4 +3,7 @@
 
 #include "app/screen_id.h"
 
+// Clears the screen, then by modeFlag: "true" greets the technician after the
+// first-run set-up, "save" writes the data file and ends the run, anything
+// else loads the data file (or sets up a first run when it cannot be opened).
 Screen startSection();

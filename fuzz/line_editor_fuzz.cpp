@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_check.h"
 #include "terminal/console.h"
 #include "terminal/run_ending.h"
-#include "terminal/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

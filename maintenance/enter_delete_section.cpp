@@ -55,7 +55,7 @@ Step enterOneItem(EnterDeleteState& state) {
     printText("");
     printText("PART#           BIN# HAVE WANT PRICE                DESCRIPTION");
     printText("");
-    printRecordLine(state.currentSlot, "      ");
+    showRecordLine(state.currentSlot, "      ");
   }
   printText("");
   printText("");
@@ -117,7 +117,6 @@ Step deleteOneItem() {
 
 }  // namespace
 
-// Runs the section from its menu until a way out leads to the main menu.
 Screen enterDeleteSection() {
   EnterDeleteState state;
   Step step = Step::menu;

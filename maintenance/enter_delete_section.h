@@ -4,4 +4,5 @@
 
 #include "app/screen_id.h"
 
+// Runs the section from its menu until a way out leads to the main menu.
 Screen enterDeleteSection();

@@ -3,7 +3,7 @@
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 
-void printRecordLine(int slot, std::string_view gap) {
+void showRecordLine(int slot, std::string_view gap) {
   const InventoryRecord& record = program.table[slot];
   printText(record.partNumber.view(), Ending::joined);
   printTab(16);

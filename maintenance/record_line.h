@@ -5,4 +5,4 @@
 
 // Prints slot's part number, bin, have, want and price, then gap and the
 // description, which moves to the next line when it does not fit.
-void printRecordLine(int slot, std::string_view gap);
+void showRecordLine(int slot, std::string_view gap);

@@ -84,7 +84,7 @@ Step changeOneQuantity(UpdateState& state) {
   if (!findField(state)) return askNotFoundQuestion(state);
 
   printText("PART#          BIN# HAVE WANT PRICE          DESCRIPTION");
-  printRecordLine(state.currentSlot, "       ");
+  showRecordLine(state.currentSlot, "       ");
   printText("");
   state.newQuantity = askInteger("new quantity");
   program.table[state.currentSlot].have = state.newQuantity;
@@ -140,7 +140,6 @@ Step changePartNumber(UpdateState& state) {
 
 }  // namespace
 
-// Runs the section from its menu until a way out leads to the main menu.
 Screen updateSection() {
   UpdateState state;
   Step step = Step::menu;

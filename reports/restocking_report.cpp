@@ -79,7 +79,6 @@ void printReport() {
 
 }  // namespace
 
-// Counts, asks, prints on "y", and goes back to the main menu.
 Screen restockingSection() {
   clearScreen();
   for (int line = 0; line < 8; ++line) printText("");

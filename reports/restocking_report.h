@@ -4,4 +4,5 @@
 
 #include "app/screen_id.h"
 
+// Counts, asks, prints on "y", and goes back to the main menu.
 Screen restockingSection();

@@ -111,7 +111,6 @@ void printHardCopy(std::string_view search) {
 
 }  // namespace
 
-// Look-ups and listings until an empty entry; at once back with fewer than 3 items.
 Screen stockReportSection() {
   for (;;) {
     showFirstScreen();

@@ -4,4 +4,5 @@
 
 #include "app/screen_id.h"
 
+// Look-ups and listings until an empty entry; at once back with fewer than 3 items.
 Screen stockReportSection();

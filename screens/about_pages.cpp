@@ -66,8 +66,6 @@ void showPage(const std::string_view (&lines)[N]) {
 
 }  // namespace
 
-// Shows the two pages, each ended by a key that stays queued, and hands back
-// to the main menu.
 Screen aboutPages() {
   showPage(aboutPage);
   pauseForKey();

@@ -3,4 +3,6 @@
 
 #include "app/screen_id.h"
 
+// Shows the two pages, each ended by a key that stays queued, and hands back
+// to the main menu.
 Screen aboutPages();

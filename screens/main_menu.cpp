@@ -3,8 +3,6 @@
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 
-// Draws the menu with the current counts, marks the run for saving, reads one
-// choice and hands on to its screen; any other value draws the menu again.
 Screen mainMenu() {
   clearScreen();
   printText(" MAIN MENU for inventory control program");

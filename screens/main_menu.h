@@ -3,4 +3,6 @@
 
 #include "app/screen_id.h"
 
+// Draws the menu with the current counts, marks the run for saving, reads one
+// choice and hands on to its screen; any other value draws the menu again.
 Screen mainMenu();

@@ -3,8 +3,6 @@
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 
-// Shows the greeting, the technician and the item count, waits for a key
-// (left queued for the menu's entry) and hands on to the main menu.
 Screen welcomeScreen() {
   clearScreen();
   printText("          Dedicated inventory program for service parts");

@@ -3,4 +3,6 @@
 
 #include "app/screen_id.h"
 
+// Shows the greeting, the technician and the item count, waits for a key
+// (left queued for the menu's entry) and hands on to the main menu.
 Screen welcomeScreen();

@@ -23,5 +23,5 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINWISE_BENCHMARKS=ON -DBINWISE_WERROR="${BINWISE_WERROR:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"

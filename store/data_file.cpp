@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,18 +13,13 @@
 #include "store/file_system.h"
 #include "store/inventory_table.h"
 #include "store/record_reader.h"
+#include "store/safe_replacement.h"
 #include "terminal/number_format.h"
 #include "terminal/run_ending.h"
 
 namespace {
 
 constexpr std::string_view defaultName = "RARE.001";
-constexpr std::size_t writeChunk = 4096;
-constexpr int linkHops = 40;
-
-// The name the data file was found under at start, so that quitting writes
-// back to that same file; empty until a load has looked.
-std::string dataFileName;
 
 // The entry of the current directory named RARE.001 in any letter case: the
 // exact name when present, otherwise the lowest of the others in byte order.
@@ -48,15 +42,8 @@ std::optional<std::string> findDataFileName() {
 
 // The name the save writes to: the one found at start, else whatever matches now.
 std::string nameForSaving() {
-  if (!dataFileName.empty()) return dataFileName;
+  if (!program.dataFileName.empty()) return program.dataFileName;
   return findDataFileName().value_or(std::string(defaultName));
-}
-
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // Reads the six fields of one record into record.
@@ -139,152 +126,11 @@ std::string fileContent(const InventoryRecord& header) {
   return out;
 }
 
-// Follows symbolic links from path to the file they finally name (which need
-// not exist yet). Returns 0 or an errno value.
-int resolveLinks(const std::string& path, std::string& target) {
-  target = path;
-  for (int hop = 0; hop < linkHops; ++hop) {
-    struct stat status;
-    if (fileSystem.lstat(target.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(status.st_mode)) return 0;
-    char buffer[PATH_MAX];
-    ssize_t n = fileSystem.readlink(target.c_str(), buffer, sizeof buffer);
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) >= sizeof buffer) return ENAMETOOLONG;
-    std::string next(buffer, static_cast<std::size_t>(n));
-    if (next.empty()) return ENOENT;
-    if (next[0] != '/' && target.find('/') != std::string::npos) next = directoryOf(target) + "/" + next;
-    target = next;
-  }
-  return ELOOP;
-}
-
-// A fresh name beside target ending in suffix, made by make() (which returns
-// 0 or an errno value); names already taken are skipped.
-template <typename Make>
-int freshName(const std::string& target, std::string_view suffix, std::string& name, Make make) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + std::string(suffix);
-    int error = make(name);
-    if (error != EEXIST) return error;
-  }
-  return EEXIST;
-}
-
-// Writes all of content to fd. Returns 0 or an errno value.
-int writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    std::size_t chunk = content.size() < writeChunk ? content.size() : writeChunk;
-    ssize_t n = fileSystem.write(fd, content.data(), chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-// Makes the directory's entries durable. Returns 0 or an errno value; a file
-// system that cannot flush directories at all is not a failure.
-int flushDirectory(const std::string& directory) {
-  int fd = fileSystem.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return errno;
-  int error = 0;
-  if (fileSystem.fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) error = errno;
-  fileSystem.close(fd);
-  return error;
-}
-
-// What a replacement has made so far, for undoing it after a failure.
-struct Replacement {
-  std::string target;     // the file to replace (links followed)
-  bool targetExisted = false;
-  std::string temporary;  // the new file until it is renamed
-  int fd = -1;
-  std::string backup;     // a second name of the old file, while renaming
-};
-
-// Leaves the disk as before the replacement began and hands back error.
-int undo(Replacement& work, int error) {
-  if (work.fd >= 0) fileSystem.close(work.fd);
-  if (!work.temporary.empty()) fileSystem.unlink(work.temporary.c_str());
-  if (!work.backup.empty()) fileSystem.unlink(work.backup.c_str());
-  return error;
-}
-
-// Puts the steps of a safe replacement in order: new file beside the old
-// one, written and flushed, renamed over it, directory flushed. The old file
-// stays whole until the new one is complete. Returns 0 or an errno value.
-int replaceFile(const std::string& path, std::string_view content) {
-  Replacement work;
-  if (int error = resolveLinks(path, work.target)) return error;
-  struct stat old;
-  if (fileSystem.stat(work.target.c_str(), &old) == 0) {
-    work.targetExisted = true;
-    if (S_ISDIR(old.st_mode)) return EISDIR;
-    // A device, pipe or socket of that name is not ours to replace.
-    if (!S_ISREG(old.st_mode)) return EACCES;
-    // A file made read-only is meant to stay as it is, even for the
-    // super-user, whom access() lets write anything.
-    if (fileSystem.access(work.target.c_str(), W_OK) != 0) return errno;
-    if ((old.st_mode & 0222) == 0) return EACCES;
-  } else if (errno != ENOENT) {
-    return errno;
-  }
-
-  int error = freshName(work.target, ".tmp", work.temporary, [&](const std::string& name) {
-    work.fd = fileSystem.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return work.fd < 0 ? errno : 0;
-  });
-  if (error != 0) {
-    work.temporary.clear();
-    return undo(work, error);
-  }
-  if (work.targetExisted) {
-    // The old file's owner and group where this user may give them away;
-    // otherwise the new file is this user's, as any new file would be.
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      static_cast<void>(fileSystem.fchown(work.fd, old.st_uid, old.st_gid));
-    }
-    if (fileSystem.fchmod(work.fd, old.st_mode & 07777) != 0) return undo(work, errno);
-  }
-  if (int failed = writeAll(work.fd, content)) return undo(work, failed);
-  // A failed flush may have lost the data already: never retried.
-  if (fileSystem.fsync(work.fd) != 0) return undo(work, errno);
-  int closed = fileSystem.close(work.fd);
-  work.fd = -1;
-  if (closed != 0) return undo(work, errno);
-
-  if (work.targetExisted) {
-    // Without hard links there is no way back after the rename; go on without.
-    int linked = freshName(work.target, ".old", work.backup, [&](const std::string& name) {
-      return fileSystem.link(work.target.c_str(), name.c_str()) == 0 ? 0 : errno;
-    });
-    if (linked != 0) work.backup.clear();
-  }
-  if (fileSystem.rename(work.temporary.c_str(), work.target.c_str()) != 0) return undo(work, errno);
-  work.temporary.clear();
-
-  if (int failed = flushDirectory(directoryOf(work.target))) {
-    if (!work.backup.empty()) {
-      // Put the old file back; should even that fail, its second name keeps it.
-      fileSystem.rename(work.backup.c_str(), work.target.c_str());
-      work.backup.clear();
-    } else if (!work.targetExisted) {
-      fileSystem.unlink(work.target.c_str());
-    }
-    return undo(work, failed);
-  }
-  return undo(work, 0);
-}
-
 }  // namespace
 
 bool loadDataFile() {
-  dataFileName = findDataFileName().value_or(std::string(defaultName));
-  int fd = fileSystem.open(dataFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  program.dataFileName = findDataFileName().value_or(std::string(defaultName));
+  int fd = fileSystem.open(program.dataFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {

@@ -1,8 +1,6 @@
 #pragma once
-// The data file RARE.001 in the current directory: loading at start, saving
-// when the technician quits, and the first-run set-up when there is no file.
-
-#include "app/screen_id.h"
+// The data file RARE.001 in the current directory: loading at start and
+// saving when the technician quits.
 
 // Reads the data file into the table. Returns false, with nothing changed,
 // when the file cannot be opened; throws RunFailure when it cannot be read.
@@ -15,6 +13,3 @@ void saveDataFile();
 // Writes the table in the data file's format to RARE.001.save beside the data
 // file, for a run that is cut off; never touches RARE.001 and never throws.
 void saveRescueFile();
-
-// Asks for the technician's name and number on the first run.
-Screen firstRunSetup();

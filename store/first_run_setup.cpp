@@ -1,4 +1,4 @@
-#include "store/data_file.h"
+#include "store/first_run_setup.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 

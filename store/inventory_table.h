@@ -56,6 +56,10 @@ struct ProgramState {
   std::string techName;
   std::string techNumber;
   std::string modeFlag;
+  // The name the data file was found under at start (RARE.001 in any letter
+  // case), so that quitting writes back to that same file; empty until a
+  // load has looked.
+  std::string dataFileName;
 };
 
 extern ProgramState program;

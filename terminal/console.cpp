@@ -121,41 +121,32 @@ void refuseEntry(EntryRefusal refusal) {
 
 }  // namespace
 
-// Makes device the console's terminal and starts afresh.
 void useTerminal(TerminalDevice& device) {
   console.device = &device;
   screenClear(console.screen);
   console.queue.clear();
 }
 
-// Prepares the 80 x 25 screen: cleared, cursor at 1,1; the device draws the colours.
 void setUpScreen() { screenClear(console.screen); }
 
-// Blanks the whole screen and puts the cursor on line 1, column 1.
 void clearScreen() { screenClear(console.screen); }
 
-// Prints a text item with the fit rule.
 void printText(std::string_view text, Ending ending) {
   screenPrintItem(console.screen, text, ending);
 }
 
-// Prints a whole number in the integer format.
 void printInteger(std::int16_t value, Ending ending) {
   screenPrintItem(console.screen, integerText(value), ending);
 }
 
-// Prints a single-precision number in its seven-digit format.
 void printNumber(float value, Ending ending) {
   screenPrintItem(console.screen, singleText(value), ending);
 }
 
-// Moves the print position to a column with blanks.
 void printTab(int column) { screenTab(console.screen, column); }
 
-// One beep; the screen does not change.
 void soundBell() { console.device->bell(); }
 
-// Asks until the line is a valid text; cut or padded to width when width > 0.
 std::string askText(std::string_view prompt, int width) {
   for (;;) {
     TextEntry entry = convertTextEntry(readEntryLine(prompt));
@@ -167,7 +158,6 @@ std::string askText(std::string_view prompt, int width) {
   }
 }
 
-// Asks until the line is a valid 16-bit integer.
 std::int16_t askInteger(std::string_view prompt) {
   for (;;) {
     const IntegerEntry entry = convertIntegerEntry(readEntryLine(prompt));
@@ -176,7 +166,6 @@ std::int16_t askInteger(std::string_view prompt) {
   }
 }
 
-// Asks until the line is a valid single-precision number.
 float askNumber(std::string_view prompt) {
   for (;;) {
     const NumberEntry entry = convertNumberEntry(readEntryLine(prompt));
@@ -185,14 +174,11 @@ float askNumber(std::string_view prompt) {
   }
 }
 
-// Waits for a key pressed after the pause began; it joins the queue behind
-// the keys typed before, unless it gives no character.
 void pauseForKey() {
   while (std::optional<Key> key = takeTyped()) queueKey(*key);
   queueKey(waitForPress());
 }
 
-// Takes the first waiting key as text without waiting; "" when none waits.
 std::string takeWaitingKey() {
   for (;;) {
     std::optional<Key> key = takeQueuedKey(console.queue);
@@ -214,5 +200,4 @@ void discardKeysAndWait() {
   console.device->waitForKey();
 }
 
-// The screen as the console holds it.
 const ScreenModel& consoleScreen() { return console.screen; }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/screen.h"
+#include "terminal/screen_model.h"
 #include "terminal/terminal_device.h"
 
 // Makes device the console's terminal and starts afresh: cleared screen,
@@ -15,18 +15,26 @@ void useTerminal(TerminalDevice& device);
 // Prepares the 80 x 25 light grey on blue screen: cleared, cursor at 1,1.
 void setUpScreen();
 
+// Blanks the whole screen and puts the cursor on line 1, column 1.
 void clearScreen();
+// Prints a text item with the fit rule.
 void printText(std::string_view text, Ending ending = Ending::endOfLine);
+// Prints a whole number in the integer format.
 void printInteger(std::int16_t value, Ending ending = Ending::endOfLine);
+// Prints a single-precision number in its seven-digit format.
 void printNumber(float value, Ending ending = Ending::endOfLine);
+// Moves the print position to a column with blanks.
 void printTab(int column);
+// One beep; the screen does not change.
 void soundBell();
 
 // Shows prompt and "? ", reads an edited line and returns it converted;
 // refused lines are asked for again. width 0 gives the text at any length,
 // otherwise cut or padded to width. Throws RunBreak or RunInterrupted.
 std::string askText(std::string_view prompt, int width = 0);
+// Asks until the line is a valid 16-bit integer.
 std::int16_t askInteger(std::string_view prompt);
+// Asks until the line is a valid single-precision number.
 float askNumber(std::string_view prompt);
 
 // Waits for a key pressed after the pause began. Keys already waiting stay

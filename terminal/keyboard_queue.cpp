@@ -7,7 +7,6 @@ std::string scanCodeText(unsigned char code) { return std::string{'\0', static_c
 
 }  // namespace
 
-// Takes the first key of the queue, if any.
 std::optional<Key> takeQueuedKey(KeyboardQueue& queue) {
   if (queue.empty()) return std::nullopt;
   const Key key = queue.front();
@@ -15,7 +14,6 @@ std::optional<Key> takeQueuedKey(KeyboardQueue& queue) {
   return key;
 }
 
-// A key as the text that a program reading waiting keys sees.
 std::string keyText(Key key) {
   switch (key.kind) {
     case KeyKind::character:
@@ -54,11 +52,11 @@ std::string keyText(Key key) {
       return scanCodeText(0x50);
     case KeyKind::otherCursor:
       return scanCodeText(0x49);  // Page Up
-    case KeyKind::altLetter:
+    case KeyKind::altKey:
       return scanCodeText(0x1E);  // Alt+A: the key does not tell which letter
     case KeyKind::function:
       return scanCodeText(0x3B);  // F1: the key does not tell which one
-    case KeyKind::otherControl:
+    case KeyKind::unknownKey:
       return scanCodeText(0x03);  // no character the program can name
     case KeyKind::noCharacter:
     case KeyKind::inputLost:

@@ -171,8 +171,8 @@ EditOutcome applyKey(LineEditor& editor, Key key) {
     case KeyKind::up:
     case KeyKind::down:
     case KeyKind::otherCursor:
-    case KeyKind::altLetter:
-    case KeyKind::otherControl:
+    case KeyKind::altKey:
+    case KeyKind::unknownKey:
       return EditOutcome::bell;
     case KeyKind::breakKey:
       return EditOutcome::breakKey;
@@ -187,7 +187,6 @@ EditOutcome applyKey(LineEditor& editor, Key key) {
 
 }  // namespace
 
-// An empty entry in overwrite mode that begins at the screen's cursor.
 LineEditor startEntry(const ScreenModel& screen) {
   LineEditor editor;
   editor.startRow = screen.row;
@@ -195,15 +194,12 @@ LineEditor startEntry(const ScreenModel& screen) {
   return editor;
 }
 
-// Applies one key to the entry and redraws it, leaving the screen's cursor at
-// the edit position.
 EditOutcome editEntry(LineEditor& editor, ScreenModel& screen, Key key) {
   const EditOutcome outcome = applyKey(editor, key);
   redraw(editor, screen);
   return outcome;
 }
 
-// Puts the screen's cursor right after the entry's last character.
 void moveToEntryEnd(const LineEditor& editor, ScreenModel& screen) {
   placeCursor(editor, screen, editor.text.size());
 }

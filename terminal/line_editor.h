@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "terminal/screen.h"
+#include "terminal/screen_model.h"
 #include "terminal/terminal_device.h"
 
 // An entry line holds at most this many characters.

@@ -80,22 +80,17 @@ void printItem(std::string_view text, Ending ending) {
 
 }  // namespace
 
-// Makes device the printer of the run, column 0, no job open.
 void usePrinter(PrinterDevice& device) {
   channel.device = &device;
   channel.column = 0;
 }
 
-// Prints a text item as it stands.
 void printerText(std::string_view text, Ending ending) { printItem(text, ending); }
 
-// Prints a whole number in the integer format.
 void printerInteger(std::int32_t value, Ending ending) { printItem(integerText(value), ending); }
 
-// Prints a number in the single-precision format.
 void printerNumber(float value, Ending ending) { printItem(singleText(value), ending); }
 
-// Moves the head to column n with spaces, on the next line when it has passed it.
 void printerTab(int column) {
   if (column < 1) column = 1;
   int target = (column - 1) % printerLineWidth;  // 0-based
@@ -105,7 +100,6 @@ void printerTab(int column) {
   send(out);
 }
 
-// Hands the report just sent over to the printer.
 void printerEndJob() {
   if (channel.device == nullptr) return;
   channel.column = 0;
@@ -117,7 +111,6 @@ void printerEndJob() {
   }
 }
 
-// Today's date from the local calendar as mm-dd-yyyy.
 std::string dateText() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

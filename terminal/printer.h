@@ -1,12 +1,21 @@
 #pragma once
 // The printer channel: one per run, with its own column and 80-column rules.
 // A report's lines form one job, handed over by printerEndJob.
+//
+// The printer seam, PrinterDevice, has two implementations: SpoolerPrinter
+// (terminal/device/spooler_printer.h), which hands each job to the system's
+// spooler, and RecordingPrinter (tests/support/recording_printer.h) for tests.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "terminal/screen.h"  // Ending
+#include "terminal/item_ending.h"
+
+// The printer failed: the message is shown and the run goes on at the main menu.
+struct PrinterFailure {
+  std::string message;
+};
 
 class PrinterDevice {
  public:
@@ -24,9 +33,13 @@ class PrinterDevice {
 // Makes device the printer of the run, column 0, no job open.
 void usePrinter(PrinterDevice& device);
 
+// Prints a text item as it stands.
 void printerText(std::string_view text, Ending ending = Ending::endOfLine);
+// Prints a whole number in the integer format.
 void printerInteger(std::int32_t value, Ending ending = Ending::endOfLine);
+// Prints a number in the single-precision format.
 void printerNumber(float value, Ending ending = Ending::endOfLine);
+// Moves the head to column n with spaces, on the next line when it has passed it.
 void printerTab(int column);
 // Hands the report just sent over to the printer.
 void printerEndJob();

@@ -17,8 +17,3 @@ struct RunBreak {};
 struct RunInterrupted {
   int signal = 0;
 };
-
-// The printer failed: the message is shown and the run goes on at the main menu.
-struct PrinterFailure {
-  std::string message;
-};

@@ -1,5 +1,8 @@
 #pragma once
-// The one device seam of the console: the real terminal or a scripted one.
+// The one device seam of the console. Its implementations: NcursesTerminal
+// (terminal/device/ncurses_terminal.h), the user's terminal, and
+// ScriptedTerminal (tests/support/scripted_terminal.h), keys from a script
+// for tests. Everything else of terminal/ is rules, testable without either.
 
 #include <optional>
 
@@ -23,9 +26,10 @@ enum class KeyKind {
   up,
   down,
   otherCursor,  // Page Up, Page Down and other cursor keys: bell at an entry
-  altLetter,    // Alt with a key (a letter or any other): bell at an entry
+  altKey,       // Alt with any key (a letter or another): bell at an entry
   function,     // F1 to F12: ignored at an entry
-  otherControl, // a Ctrl letter the entry does not know, or an untypeable character: bell
+  unknownKey,   // a Ctrl letter the entry does not know, an untypeable character,
+                // or a sequence no terminal description names: bell
   breakKey,     // Ctrl+C
   noCharacter,  // a key that gives no character (Shift alone): ends a pause, queues nothing
   inputLost,    // the keyboard went away; never queued

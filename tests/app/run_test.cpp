@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "store/file_system.h"
-#include "terminal/recording_printer.h"
-#include "terminal/scripted_terminal.h"
+#include "tests/support/recording_printer.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

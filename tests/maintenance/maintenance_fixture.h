@@ -9,7 +9,7 @@
 
 #include "store/inventory_table.h"
 #include "terminal/console.h"
-#include "terminal/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 // Text cut or padded to width, as a fixed-width field holds it.
 inline std::string padded(std::string_view text, std::size_t width) {

@@ -11,9 +11,9 @@
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
-#include "terminal/recording_printer.h"
+#include "tests/support/recording_printer.h"
 #include "terminal/run_ending.h"
-#include "terminal/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/run_ending.h"
-#include "terminal/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

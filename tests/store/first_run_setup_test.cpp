@@ -3,10 +3,11 @@
 #include <string>
 
 #include "store/data_file.h"
+#include "store/first_run_setup.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/run_ending.h"
-#include "terminal/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/store/work_directory.h"
 
 namespace {

@@ -25,8 +25,6 @@ class InWorkDirectory : public ::testing::Test {
     std::filesystem::current_path(directory_);
     fileSystem = realFileSystem();
     resetProgramState();
-    // Nothing to load here: the data file's name goes back to RARE.001.
-    ASSERT_FALSE(loadDataFile());
   }
   void TearDown() override {
     fileSystem = realFileSystem();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "terminal/run_ending.h"
-#include "terminal/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

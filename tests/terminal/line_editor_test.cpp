@@ -139,8 +139,8 @@ TEST(LineEditor, EditingKeys) {
 
 TEST(LineEditor, KeysItDoesNotKnowRingTheBellAndChangeNothing) {
   const Keys unknown{plainKey(KeyKind::up),          plainKey(KeyKind::down),
-                     plainKey(KeyKind::otherCursor), plainKey(KeyKind::altLetter),
-                     plainKey(KeyKind::otherControl), characterKey(7)};
+                     plainKey(KeyKind::otherCursor), plainKey(KeyKind::altKey),
+                     plainKey(KeyKind::unknownKey), characterKey(7)};
   const Edited run = edit(typed("abc") + LEFT + unknown);
   EXPECT_EQ(run.bells, 6);
   EXPECT_EQ(run.editor.text, "abc");

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/recording_printer.h"
+#include "tests/support/recording_printer.h"
 #include "terminal/run_ending.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/screen.h"
+#include "terminal/screen_model.h"
 
 #include <gtest/gtest.h>
 

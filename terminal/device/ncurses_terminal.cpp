@@ -1,5 +1,5 @@
 #define NCURSES_WIDECHAR 1
-#include "terminal/ncurses_terminal.h"
+#include "terminal/device/ncurses_terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/cp437.h"
-#include "terminal/ending_signals.h"
-#include "terminal/screen.h"
-#include "terminal/terminal_description.h"
+#include "terminal/device/cp437.h"
+#include "terminal/device/ending_signals.h"
+#include "terminal/screen_model.h"
+#include "terminal/device/terminal_description.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ std::vector<KeySequence> extraSequences() {
     }
   }
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    list.push_back({std::string("\x1b") + letter, KeyKind::altLetter});
-    list.push_back({std::string("\x1b") + static_cast<char>(letter - 'a' + 'A'), KeyKind::altLetter});
+    list.push_back({std::string("\x1b") + letter, KeyKind::altKey});
+    list.push_back({std::string("\x1b") + static_cast<char>(letter - 'a' + 'A'), KeyKind::altKey});
   }
   return list;
 }
@@ -226,12 +226,12 @@ std::optional<Key> characterKeyFor(wint_t c) {
     case '\t': return plainKey(KeyKind::tab);
     case 27: return plainKey(KeyKind::escape);
   }
-  if (c < 32) return plainKey(KeyKind::otherControl);
+  if (c < 32) return plainKey(KeyKind::unknownKey);
   if (c < 127) return characterKey(static_cast<unsigned char>(c));
   // Only printable bytes are typed into entries; the control-code glyphs are not.
   std::optional<unsigned char> byte = cp437Byte(static_cast<char32_t>(c));
   if (byte && *byte >= 128) return characterKey(*byte);
-  return plainKey(KeyKind::otherControl);
+  return plainKey(KeyKind::unknownKey);
 }
 
 // The key for an ncurses key code.
@@ -265,7 +265,7 @@ Key functionKeyFor(const TerminalState& state, int code) {
     case KEY_SHOME:
     case KEY_SEND: return plainKey(KeyKind::otherCursor);
   }
-  return plainKey(KeyKind::otherControl);
+  return plainKey(KeyKind::unknownKey);
 }
 
 // The next event: one read past a sequence first, else get_wch waiting up to timeoutMs.
@@ -307,7 +307,7 @@ Key decodeEscape(TerminalState& state) {
   std::optional<Event> next = readEvent(state, 0);  // ncurses has waited the escape delay already
   if (!next) return plainKey(KeyKind::escape);
   if (next->result == KEY_CODE_YES) {
-    if (next->value == KEY_BACKSPACE) return plainKey(KeyKind::altLetter);  // a one-byte key
+    if (next->value == KEY_BACKSPACE) return plainKey(KeyKind::altKey);  // a one-byte key
     state.pending.push_front(*next);  // a sequence of its own, after a second Esc
     return plainKey(KeyKind::escape);
   }
@@ -319,9 +319,9 @@ Key decodeEscape(TerminalState& state) {
     case '[':
     case 'O':
       // CSI and SS3; alone they are Alt with [ and Alt with Shift+O.
-      return plainKey(skipSequenceBody(state) ? KeyKind::otherControl : KeyKind::altLetter);
+      return plainKey(skipSequenceBody(state) ? KeyKind::unknownKey : KeyKind::altKey);
   }
-  return plainKey(KeyKind::altLetter);
+  return plainKey(KeyKind::altKey);
 }
 
 // Decodes one event from get_wch; nothing when the terminal handled it itself.

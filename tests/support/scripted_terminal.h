@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/screen.h"
+#include "terminal/screen_model.h"
 #include "terminal/terminal_device.h"
 
 class ScriptedTerminal : public TerminalDevice {
@@ -35,9 +35,12 @@ class ScriptedTerminal : public TerminalDevice {
   // empty lines dropped.
   std::string screenText() const;
 
+  // Keeps a copy of the screen as the user would see it now.
   void show(const ScreenModel& screen) override;
   void bell() override;
+  // The first key typed ahead, if any.
   std::optional<Key> takeTypedKey() override;
+  // The next scripted key; once the script is used up, the keyboard is gone.
   Key waitForKey() override;
   void briefDelay() override;
 };

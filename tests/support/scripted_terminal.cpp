@@ -1,4 +1,4 @@
-#include "terminal/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 
@@ -11,7 +11,6 @@ std::string trimmedLine(const ScreenModel& screen, int row) {
 
 }  // namespace
 
-// Translates one byte of a script text into its key.
 Key scriptKey(unsigned char byte) {
   switch (byte) {
     case '\r':
@@ -30,24 +29,20 @@ Key scriptKey(unsigned char byte) {
   }
 }
 
-// Keys pressed one by one, each answering the next wait.
 void ScriptedTerminal::press(std::string_view text) {
   for (char c : text) script.push_back(scriptKey(static_cast<unsigned char>(c)));
 }
 
 void ScriptedTerminal::press(Key key) { script.push_back(key); }
 
-// Keys already waiting before the next wait begins.
 void ScriptedTerminal::typeAhead(std::string_view text) {
   for (char c : text) typed.push_back(scriptKey(static_cast<unsigned char>(c)));
 }
 
 void ScriptedTerminal::typeAhead(Key key) { typed.push_back(key); }
 
-// Line row (1..25) of the screen as last shown, without trailing blanks.
 std::string ScriptedTerminal::lineText(int row) const { return trimmedLine(shown, row); }
 
-// All lines as last shown, each ended by '\n', trailing empty lines dropped.
 std::string ScriptedTerminal::screenText() const {
   std::string text;
   std::size_t kept = 0;
@@ -61,7 +56,6 @@ std::string ScriptedTerminal::screenText() const {
   return text;
 }
 
-// Keeps a copy of the screen as the user would see it now.
 void ScriptedTerminal::show(const ScreenModel& screen) {
   shown = screen;
   ++shows;
@@ -69,7 +63,6 @@ void ScriptedTerminal::show(const ScreenModel& screen) {
 
 void ScriptedTerminal::bell() { ++bells; }
 
-// The first key typed ahead, if any.
 std::optional<Key> ScriptedTerminal::takeTypedKey() {
   if (typed.empty()) return std::nullopt;
   const Key key = typed.front();
@@ -77,7 +70,6 @@ std::optional<Key> ScriptedTerminal::takeTypedKey() {
   return key;
 }
 
-// The next scripted key; once the script is used up, the keyboard is gone.
 Key ScriptedTerminal::waitForKey() {
   if (script.empty()) return plainKey(KeyKind::inputLost);
   const Key key = script.front();

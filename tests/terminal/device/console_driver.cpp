@@ -14,8 +14,8 @@
 #include <string>
 
 #include "terminal/console.h"
-#include "terminal/ending_signals.h"
-#include "terminal/ncurses_terminal.h"
+#include "terminal/device/ending_signals.h"
+#include "terminal/device/ncurses_terminal.h"
 #include "terminal/run_ending.h"
 
 namespace {

@@ -6,12 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/item_ending.h"
+
 inline constexpr int screenRows = 25;
 inline constexpr int screenColumns = 80;
 inline constexpr int textRows = 24;  // lines 1..24 hold all output and scroll
-
-// How a printed item ends: the next item continues on its line, or the line ends.
-enum class Ending { joined, endOfLine };
 
 struct ScreenModel {
   std::array<std::array<unsigned char, screenColumns>, screenRows> cells{};  // [line-1][column-1]

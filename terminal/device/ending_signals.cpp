@@ -1,4 +1,4 @@
-#include "terminal/ending_signals.h"
+#include "terminal/device/ending_signals.h"
 
 #include <signal.h>
 

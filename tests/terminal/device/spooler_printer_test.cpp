@@ -1,6 +1,6 @@
 // The spooler printer against stand-in `lp` commands on the PATH.
 
-#include "terminal/spooler_printer.h"
+#include "terminal/device/spooler_printer.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/ending_signals.h"
+#include "terminal/device/ending_signals.h"
 #include "terminal/run_ending.h"
 
 namespace fs = std::filesystem;

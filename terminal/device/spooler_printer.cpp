@@ -1,7 +1,7 @@
 // The printer reached through the print spooler: a job is piped into `lp`,
 // started at its first byte and handed over when the report has ended.
 
-#include "terminal/spooler_printer.h"
+#include "terminal/device/spooler_printer.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "terminal/ending_signals.h"
+#include "terminal/device/ending_signals.h"
 #include "terminal/run_ending.h"
 
 extern char** environ;
@@ -140,11 +140,6 @@ void startSpooler(pid_t& child, int& input) {
 
 SpoolerPrinter::~SpoolerPrinter() { abandonJob(); }
 
-// Sends bytes to lp, starting it first when no job is open. When lp goes away
-// the job is over: a refusal (a non-zero exit) is "Device unavailable",
-// anything else (killed, or ended well) "Device I/O error"; lp that takes
-// nothing for too long is "Device timeout". An ending signal abandons the job
-// and ends the run.
 void SpoolerPrinter::write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (child_ < 0) startSpooler(child_, input_);
@@ -191,7 +186,6 @@ void SpoolerPrinter::write(std::string_view bytes) {
   }
 }
 
-// Closes lp's input so that it takes the job, and waits for its verdict.
 void SpoolerPrinter::endJob() {
   if (child_ < 0) return;
   close(input_);
@@ -209,7 +203,6 @@ void SpoolerPrinter::endJob() {
   throw PrinterFailure{timedOut};
 }
 
-// Kills lp before its input ends, so that no part of the job is printed.
 void SpoolerPrinter::abandonJob() {
   if (child_ < 0) return;
   killGroup(child_);

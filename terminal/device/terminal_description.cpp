@@ -1,4 +1,4 @@
-#include "terminal/terminal_description.h"
+#include "terminal/device/terminal_description.h"
 
 #include <curses.h>
 #include <term.h>

@@ -18,7 +18,10 @@ class RecordingPrinter : public PrinterDevice {
   long failAfter = -1;
   std::string failMessage = "Device I/O error";
 
+  // Keeps bytes in the open job, or the part before failAfter and then fails.
   void write(std::string_view bytes) override;
+  // Moves the open job to the handed-over jobs.
   void endJob() override;
+  // Throws the open job away and counts it.
   void abandonJob() override;
 };

@@ -1,10 +1,9 @@
 // A printer for tests: keeps the bytes of every job and fails on request.
 
-#include "terminal/recording_printer.h"
+#include "tests/support/recording_printer.h"
 
 #include "terminal/run_ending.h"
 
-// Keeps bytes in the open job, or the part before failAfter and then fails.
 void RecordingPrinter::write(std::string_view bytes) {
   if (bytes.empty()) return;
   jobIsOpen = true;
@@ -17,7 +16,6 @@ void RecordingPrinter::write(std::string_view bytes) {
   openJob.append(bytes);
 }
 
-// Moves the open job to the handed-over jobs.
 void RecordingPrinter::endJob() {
   if (!jobIsOpen) return;
   jobs.push_back(openJob);
@@ -25,7 +23,6 @@ void RecordingPrinter::endJob() {
   jobIsOpen = false;
 }
 
-// Throws the open job away and counts it.
 void RecordingPrinter::abandonJob() {
   if (!jobIsOpen) return;
   ++abandoned;
