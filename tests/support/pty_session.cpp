@@ -19,12 +19,7 @@
 
 extern char** environ;
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The program's environment: ours, with the terminal defaults, then the options.
-std::vector<std::string> childEnvironment(const PtyOptions& options) {
+std::vector<std::string> ptyEnvironment(const PtyOptions& options) {
   std::map<std::string, std::string> entries;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -52,6 +47,10 @@ std::vector<std::string> childEnvironment(const PtyOptions& options) {
   for (const auto& [name, value] : entries) result.push_back(name + "=" + value);
   return result;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void appendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
@@ -105,7 +104,7 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns
 
   // Everything the child needs is built before fork, so that the child only
   // calls async-signal-safe functions.
-  std::vector<std::string> env = childEnvironment(options);
+  std::vector<std::string> env = ptyEnvironment(options);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

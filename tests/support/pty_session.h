@@ -61,6 +61,10 @@ class PtySession {
   VTerm* vt_ = nullptr;
 };
 
+// The environment a program started with these options gets: ours, with the
+// terminal defaults above, then the options' entries; "NAME=value" each.
+std::vector<std::string> ptyEnvironment(const PtyOptions& options);
+
 // True when two sets of terminal settings agree in every flag, control
 // character and speed.
 bool sameSettings(const termios& a, const termios& b);
