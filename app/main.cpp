@@ -1,6 +1,7 @@
 // Binwise on the user's terminal, in the current directory.
 
 #include <cstdio>
+#include <string>
 
 #include "app/run.h"
 #include "terminal/device/ending_signals.h"
@@ -10,9 +11,10 @@
 // Sets the terminal up, runs the program and gives the terminal back; a
 // failure's message then stays visible on standard error.
 int main() {
-  auto terminal = NcursesTerminal::open();
+  std::string whyNot;
+  auto terminal = NcursesTerminal::open(whyNot);
   if (!terminal) {
-    std::fputs("Illegal function call\n", stderr);
+    std::fprintf(stderr, "binwise: Illegal function call: %s\n", whyNot.c_str());
     return exitFailure;
   }
   // After the terminal set-up, which installs handlers of its own.

@@ -28,10 +28,9 @@
 
 namespace {
 
-constexpr short screenPair = 1;
-constexpr int escapeDelayMs = 25;
+constexpr int escapeDelayMs = 25;  // unless ESCDELAY gives ncurses one
 constexpr int briefDelayMs = 300;
-constexpr std::string_view enlargeNotice = "Please enlarge the terminal to 80 x 25";
+constexpr std::string_view enlargeNotice = "Please enlarge the terminal to 80 x 24";
 
 // The key sequences terminals send for the keys the console knows, beyond
 // what the terminal description names: xterm's modified keys, the other
@@ -107,16 +106,21 @@ struct Event {
 };
 
 // What the open terminal keeps: its ncurses screen, the settings to give
-// back, and the last model shown, for redraws.
+// back, the last model shown (for redraws) and the cells last drawn.
 struct TerminalState {
   SCREEN* screen = nullptr;
   int inputFd = STDIN_FILENO;
   int outputFd = STDOUT_FILENO;
   termios saved{};
   bool active = false;
-  bool utf8 = false;
-  bool colours = false;
+  // The colour pair of the screen's cells: 0, light grey on blue where the
+  // terminal has colours, or 1 where pair 0 cannot be given those colours.
+  short screenPair = 0;
+  wchar_t glyphs[256] = {};  // what each byte shows as in the user's character set
   ScreenModel model{};
+  ScreenModel drawn{};       // the cells ncurses holds, valid unless drawWhole
+  bool drawWhole = true;     // the next drawing puts every cell anew
+  bool keysDefined = false;  // the extra key sequences are known to ncurses
   std::map<int, Key> extraKeys;  // key codes of the sequences above
   std::deque<Event> pending;     // read past the end of an escape sequence, to be decoded next
 };
@@ -154,47 +158,62 @@ void defineExtraKeys(std::map<int, Key>& extraKeys) {
   for (const KeypadKey& keypad : keypadKeys()) add((std::string("\x1bO") + keypad.final).c_str(), keypad.key, true);
 }
 
-bool terminalFits() { return LINES >= screenRows && COLS >= screenColumns; }
+// Lines 1 to 24 hold all the program's output, so 80 x 24 is enough.
+bool terminalFits() { return LINES >= textRows && COLS >= screenColumns; }
 
-// Draws the model (or the notice when the terminal is too small) and updates the terminal.
-void drawModel(const TerminalState& state) {
+void putCell(int row, int column, wchar_t glyph, short pair) {
+  const wchar_t text[2] = {glyph, 0};
+  cchar_t cell;
+  setcchar(&cell, text, A_NORMAL, pair, nullptr);
+  mvadd_wch(row, column, &cell);
+}
+
+// The notice when the terminal is too small.
+void drawNotice(TerminalState& state) {
   erase();
+  const int length = std::min<int>(static_cast<int>(enlargeNotice.size()), COLS);
+  for (int column = 0; column < length; ++column) putCell(0, column, enlargeNotice[column], 0);
+  refresh();
+  state.drawWhole = true;  // the notice has covered the screen
+}
+
+// Draws the model (or the notice when the terminal is too small) and updates
+// the terminal. Only the cells that changed since the last drawing are given
+// to ncurses, unless the whole screen is to be drawn anew.
+void drawModel(TerminalState& state) {
   if (!terminalFits()) {
-    mvaddnstr(0, 0, enlargeNotice.data(), std::min<int>(static_cast<int>(enlargeNotice.size()), COLS));
-    refresh();
+    drawNotice(state);
     return;
   }
-  const short pair = state.colours ? screenPair : 0;
-  for (int row = 0; row < screenRows; ++row) {
+  const int rows = std::min(LINES, screenRows);
+  if (state.drawWhole) erase();  // beyond the 80 x 25 screen, blanks of pair 0
+  for (int row = 0; row < rows; ++row) {
+    const auto& cells = state.model.cells[row];
+    auto& drawn = state.drawn.cells[row];
+    if (!state.drawWhole && cells == drawn) continue;
     for (int column = 0; column < screenColumns; ++column) {
-      const unsigned char byte = state.model.cells[row][column];
-      wchar_t glyph[2] = {L' ', 0};
-      if (state.utf8) {
-        glyph[0] = static_cast<wchar_t>(cp437Glyph(byte));
-      } else if (byte >= 32 && byte <= 126) {
-        glyph[0] = static_cast<wchar_t>(byte);
-      } else if (byte != 0) {
-        glyph[0] = L'?';
+      if (state.drawWhole || cells[column] != drawn[column]) {
+        putCell(row, column, state.glyphs[cells[column]], state.screenPair);
       }
-      cchar_t cell;
-      setcchar(&cell, glyph, A_NORMAL, pair, nullptr);
-      mvadd_wch(row, column, &cell);
     }
+    drawn = cells;
   }
-  const int cursorRow = std::clamp(state.model.row, 1, screenRows);
+  state.drawWhole = false;
+  const int cursorRow = std::clamp(state.model.row, 1, rows);
   const int cursorColumn = std::clamp(state.model.column, 1, screenColumns);
   move(cursorRow - 1, cursorColumn - 1);
   refresh();
 }
 
 // Draws everything anew, as after Ctrl+L or a return from the shell.
-void redrawWhole(const TerminalState& state) {
+void redrawWhole(TerminalState& state) {
   clearok(curscr, TRUE);
+  state.drawWhole = true;
   drawModel(state);
 }
 
 // Ctrl+Z: gives the terminal to the shell, stops, and comes back whole.
-void suspendToShell(const TerminalState& state) {
+void suspendToShell(TerminalState& state) {
   endwin();
   struct sigaction standard {}, previous{};
   standard.sa_handler = SIG_DFL;
@@ -268,12 +287,31 @@ Key functionKeyFor(const TerminalState& state, int code) {
   return plainKey(KeyKind::unknownKey);
 }
 
+// True when the terminal has input waiting to be read (or has hung up).
+bool inputWaiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+// The extra key sequences are registered after the first frame, where they
+// cost the user nothing, or before the first key is decoded if that comes
+// first: a key typed ahead waits unread in the terminal until then.
+void defineKeysOnce(TerminalState& state) {
+  if (state.keysDefined) return;
+  state.keysDefined = true;
+  defineExtraKeys(state.extraKeys);
+}
+
 // The next event: one read past a sequence first, else get_wch waiting up to timeoutMs.
 std::optional<Event> readEvent(TerminalState& state, int timeoutMs) {
   if (!state.pending.empty()) {
     Event event = state.pending.front();
     state.pending.pop_front();
     return event;
+  }
+  if (!state.keysDefined) {
+    if (timeoutMs == 0 && !inputWaiting(state.inputFd)) return std::nullopt;
+    defineKeysOnce(state);
   }
   timeout(timeoutMs);
   Event event;
@@ -289,7 +327,7 @@ bool skipSequenceBody(TerminalState& state) {
   bool any = false;
   for (;;) {
     // The terminal sends a sequence at once; a pause as long as Esc's ends it.
-    std::optional<Event> next = readEvent(state, escapeDelayMs);
+    std::optional<Event> next = readEvent(state, get_escdelay());
     if (!next) return any;
     if (next->result == KEY_CODE_YES || next->value < 0x20 || next->value > 0x7E) {
       state.pending.push_front(*next);
@@ -328,7 +366,8 @@ Key decodeEscape(TerminalState& state) {
 std::optional<Key> decodeEvent(TerminalState& state, int result, wint_t value) {
   if (result == KEY_CODE_YES) {
     if (value == KEY_RESIZE) {
-      drawModel(state);
+      // The terminal may have moved or dropped what it showed.
+      redrawWhole(state);
       return std::nullopt;
     }
     return functionKeyFor(state, static_cast<int>(value));
@@ -359,27 +398,39 @@ bool inputGone(int fd, int timeoutMs) {
 
 }  // namespace
 
-std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
+std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
   // Only the character set follows the user's locale: number entry and
   // output keep their own fixed conventions.
   std::setlocale(LC_CTYPE, "");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
   auto state = std::make_unique<State>();
-  if (tcgetattr(state->inputFd, &state->saved) != 0) return nullptr;
+  if (!isatty(state->inputFd) || tcgetattr(state->inputFd, &state->saved) != 0) {
+    whyNot = "standard input is not a terminal";
+    return nullptr;
+  }
+  if (!isatty(state->outputFd)) {
+    whyNot = "standard output is not a terminal";
+    return nullptr;
+  }
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return nullptr;
+  if (term == nullptr || *term == '\0') {
+    whyNot = "TERM is not set";
+    return nullptr;
+  }
 
   // The description is checked on its own first, so that nothing is sent to
   // a terminal that cannot show the screen (it must be able to place the cursor).
-  if (!terminalCanShowScreen(term, state->outputFd)) return nullptr;
+  if (const char* reason = whyTerminalCannotShowScreen(term, state->outputFd)) {
+    whyNot = reason;
+    return nullptr;
+  }
 
   state->screen = newterm(nullptr, stdout, stdin);
   if (state->screen == nullptr) {
     tcsetattr(state->inputFd, TCSANOW, &state->saved);
+    whyNot = "the terminal cannot be set up";
     return nullptr;
   }
   state->active = true;
-  state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   raw();  // Ctrl+C, Ctrl+Z and Ctrl+S arrive as keys
   noecho();
@@ -387,15 +438,34 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
-  set_escdelay(escapeDelayMs);
+  // ncurses has read ESCDELAY, if the user set it; otherwise Esc alone acts at once.
+  const char* escapeDelay = std::getenv("ESCDELAY");
+  if (escapeDelay == nullptr || *escapeDelay == '\0') set_escdelay(escapeDelayMs);
   typeahead(-1);  // never hold output back for typed keys
-  if (has_colors()) {
-    start_color();
-    use_default_colors();  // beyond the 80 x 25 screen the terminal keeps its own colours
-    state->colours = init_pair(screenPair, COLOR_WHITE, COLOR_BLUE) == OK;
+
+  // NO_COLOR set and not empty: the terminal's own colours, as on a terminal without any.
+  const char* noColour = std::getenv("NO_COLOR");
+  if ((noColour == nullptr || *noColour == '\0') && has_colors() && start_color() == OK) {
+    // The screen's colours as pair 0: the attribute reset that ends every
+    // update then finds nothing to change, so a typed character costs one
+    // byte. A terminal larger than 80 x 25 shows them beyond the screen too.
+    // Where pair 0 cannot have them, a pair of their own, on the terminal's
+    // colours beyond the screen.
+    if (assume_default_colors(COLOR_WHITE, COLOR_BLUE) != OK && init_pair(1, COLOR_WHITE, COLOR_BLUE) == OK) {
+      state->screenPair = 1;
+    }
   }
   curs_set(1);
-  defineExtraKeys(state->extraKeys);
+
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    wchar_t& glyph = state->glyphs[byte];
+    if (utf8) {
+      glyph = static_cast<wchar_t>(cp437Glyph(static_cast<unsigned char>(byte)));
+    } else {
+      glyph = byte >= 32 && byte <= 126 ? static_cast<wchar_t>(byte) : byte == 0 ? L' ' : L'?';
+    }
+  }
   screenClear(state->model);
 
   std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal());
@@ -418,6 +488,7 @@ void NcursesTerminal::show(const ScreenModel& screen) {
   if (!state_->active) return;
   state_->model = screen;
   drawModel(*state_);
+  defineKeysOnce(*state_);
 }
 
 void NcursesTerminal::bell() {

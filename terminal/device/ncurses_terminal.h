@@ -4,14 +4,16 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "terminal/terminal_device.h"
 
 class NcursesTerminal : public TerminalDevice {
  public:
   // Sets the terminal up (alternate screen, colours, keys). Returns nothing
-  // when there is no usable terminal; nothing has been shown then.
-  static std::unique_ptr<NcursesTerminal> open();
+  // when there is no usable terminal, with the reason in whyNot ("TERM is
+  // not set", ...); nothing has been shown then.
+  static std::unique_ptr<NcursesTerminal> open(std::string& whyNot);
   ~NcursesTerminal() override;  // restores the terminal
 
   // Gives the terminal back as it was before open(); safe to call again.

@@ -1,6 +1,7 @@
 #pragma once
 // A look at the terminal's description before anything is sent to it.
 
-// True when the description of term is known and can place the cursor, so
-// that the screen can be shown on the terminal open as fd; prints nothing.
-bool terminalCanShowScreen(const char* term, int fd);
+// Why the terminal described as term, open as fd, cannot show the screen
+// ("the terminal type is unknown", "the terminal cannot place the cursor"),
+// or nullptr when it can; prints nothing.
+const char* whyTerminalCannotShowScreen(const char* term, int fd);

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/pty_session.h"
 
@@ -167,18 +169,80 @@ TEST_F(BinaryTest, FailureMessageStaysOnStandardError) {
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 
+// Each reason the terminal cannot be used is told on standard error, on the
+// line of the failure's own message.
 TEST_F(BinaryTest, NoUsableTerminalIsAFailureBeforeAnythingIsShown) {
   // ncurses keeps the record of a terminal it refused; that is the library's
   // own, so a leak checker in the build is told to pass over it.
   writeFile("leaks.supp", "leak:new_prescr\n");
-  PtyOptions o = options();
-  o.environment = {"TERM=no-such-terminal", "LSAN_OPTIONS=print_suppressions=0:suppressions=" + path("leaks.supp")};
-  PtySession session(o);
+  const std::string leaks = "LSAN_OPTIONS=print_suppressions=0:suppressions=" + path("leaks.supp");
+  struct Case {
+    std::string environment;
+    const char* redirect;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"TERM=no-such-terminal", "", "the terminal type is unknown"},
+      {"TERM", "", "TERM is not set"},
+      {"TERM=dumb", "", "the terminal cannot place the cursor"},
+      {"TERM=xterm-256color", " </dev/null", "standard input is not a terminal"},
+      {"TERM=xterm-256color", " >out", "standard output is not a terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment + c.redirect);
+    PtyOptions o = options();
+    o.argv[2] = std::string("exec \"$0\" 2>err") + c.redirect;
+    o.environment = {c.environment, leaks};
+    PtySession session(o);
 
-  EXPECT_EQ(session.waitExit(), 1);
-  EXPECT_EQ(readFile("err"), "Illegal function call\n");
-  EXPECT_EQ(session.output(), "");
-  EXPECT_FALSE(fs::exists(path("RARE.001")));
+    EXPECT_EQ(session.waitExit(), 1);
+    EXPECT_EQ(readFile("err"), "binwise: Illegal function call: " + c.reason + "\n");
+    EXPECT_EQ(session.output(), "");
+    EXPECT_FALSE(fs::exists(path("RARE.001")));
+    EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+  }
+  EXPECT_EQ(readFile("out"), "");
+}
+
+// At 80 x 24, lines 1 to 24 show exactly what they show at 80 x 25.
+TEST_F(BinaryTest, EightyByTwentyFourShowsTheScreensAsEightyByTwentyFive) {
+  writeFile("RARE.001", exampleFile);
+  std::vector<std::unique_ptr<PtySession>> sessions;
+  for (int rows : {25, 24}) {
+    PtyOptions o = options();
+    o.rows = rows;
+    sessions.push_back(std::make_unique<PtySession>(o));
+  }
+  auto expectSame = [&](const char* screen) {
+    for (int row = 1; row <= 24; ++row) {
+      EXPECT_EQ(sessions[1]->line(row), sessions[0]->line(row)) << screen << ", line " << row;
+      for (int column = 1; column <= 80; ++column) {
+        const CellColour wide = sessions[0]->colour(row, column), narrow = sessions[1]->colour(row, column);
+        EXPECT_TRUE(narrow.foreground == wide.foreground && narrow.background == wide.background)
+            << screen << ", line " << row << " column " << column;
+      }
+    }
+    EXPECT_EQ(sessions[1]->cursorRow(), sessions[0]->cursorRow()) << screen;
+    EXPECT_EQ(sessions[1]->cursorColumn(), sessions[0]->cursorColumn()) << screen;
+  };
+  for (auto& s : sessions) {
+    ASSERT_TRUE(s->waitFor("push a key")) << s->screenText();
+    s->pump(200);
+  }
+  expectSame("welcome screen");
+  EXPECT_EQ(sessions[1]->colour(24, 80).background, 4);
+  for (auto& s : sessions) {
+    s->send("\r");
+    ASSERT_TRUE(s->waitFor(menuPrompt)) << s->screenText();
+    s->pump(200);
+  }
+  expectSame("main menu");
+  EXPECT_EQ(sessions[1]->line(1), " MAIN MENU for inventory control program");
+  for (auto& s : sessions) {
+    s->send("6\r");
+    EXPECT_EQ(s->waitExit(), 0);
+  }
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
 }
 
 }  // namespace

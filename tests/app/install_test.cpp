@@ -84,7 +84,7 @@ TEST_F(Installed, ProgramRunsAndReportsAMissingTerminal) {
                               (prefix / "bin" / "binwise").string() +
                               "' </dev/null >out 2>err";
   EXPECT_EQ(shell(command), 1);
-  EXPECT_EQ(fileText(work / "err"), "Illegal function call\n");
+  EXPECT_EQ(fileText(work / "err"), "binwise: Illegal function call: standard input is not a terminal\n");
   EXPECT_EQ(fileText(work / "out"), "");
   EXPECT_FALSE(fs::exists(work / "RARE.001"));
 }

@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
   // Written before the screen is set up: it must show again after the run.
   std::fputs("shell line before the run\n", stdout);
   std::fflush(stdout);
-  std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::open();
+  std::string whyNot;
+  std::unique_ptr<NcursesTerminal> terminal = NcursesTerminal::open(whyNot);
   if (!terminal) {
-    std::fputs("Illegal function call\n", stderr);
+    std::fprintf(stderr, "Illegal function call: %s\n", whyNot.c_str());
     return 2;
   }
   installEndingSignalHandlers();

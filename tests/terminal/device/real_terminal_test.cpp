@@ -124,6 +124,33 @@ TEST(RealTerminal, ShowsEveryByteAsItsGlyphLightGreyOnBlue) {
   EXPECT_NE(s->output().find("\x1b[?1049h"), std::string::npos);
 }
 
+// NO_COLOR set and not empty, and a terminal without colours: the terminal's
+// own colours everywhere, the same text.
+TEST(RealTerminal, WithoutColoursTheTerminalKeepsItsOwn) {
+  struct Case {
+    std::vector<std::string> environment;
+    int foreground, background;
+  };
+  const Case cases[] = {
+      {{"NO_COLOR=1"}, -1, -1},
+      {{"TERM=vt100"}, -1, -1},
+      {{"NO_COLOR="}, 7, 4},  // empty: as if not set
+  };
+  for (const Case& c : cases) {
+    auto s = startDriver(c.environment);
+    ASSERT_TRUE(s->waitFor("Entry? ")) << c.environment[0] << "\n" << s->screenText();
+    EXPECT_EQ(s->line(1), glyphsOf(1, 80)) << c.environment[0];
+    EXPECT_EQ(s->line(4), glyphsOf(241, 255)) << c.environment[0];
+    for (const auto& cell : {std::pair{1, 1}, {4, 16}, {13, 40}, {25, 80}}) {
+      const CellColour colour = s->colour(cell.first, cell.second);
+      EXPECT_EQ(colour.foreground, c.foreground) << c.environment[0] << " row " << cell.first;
+      EXPECT_EQ(colour.background, c.background) << c.environment[0] << " row " << cell.first;
+    }
+    s->send("ok\r");
+    EXPECT_TRUE(s->waitFor("Bytes: 6F 6B", 3000)) << c.environment[0] << "\n" << s->screenText();
+  }
+}
+
 TEST(RealTerminal, LocaleWithoutUtf8ShowsASubstituteOutsidePrintableAscii) {
   auto s = startDriver({"LANG=C", "LC_ALL=C"});
   ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
@@ -182,15 +209,52 @@ TEST(RealTerminal, KeypadInApplicationModeTypesItsCharactersAndEnterEndsTheEntry
   }
 }
 
+// Also with ESCDELAY set but empty, which gives no delay of its own.
 TEST(RealTerminal, EscAloneErasesTheEntryAtOnce) {
-  auto s = startDriver();
+  for (const std::vector<std::string>& environment : {std::vector<std::string>{}, {"ESCDELAY="}}) {
+    auto s = startDriver(environment);
+    ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+    s->send("junk");
+    ASSERT_TRUE(s->waitFor("Entry? junk", 3000));
+    s->send("\x1b");
+    EXPECT_TRUE(waitForLine(*s, 5, "Entry?", 700)) << s->screenText();  // well within a second
+    s->send("ok\r");
+    EXPECT_TRUE(s->waitFor("Bytes: 6F 6B", 3000)) << s->screenText();
+  }
+}
+
+// ESCDELAY is ncurses' own setting: with 3 seconds, Esc waits that long for
+// a key to follow, and a letter half a second later makes Alt with it.
+TEST(RealTerminal, EscDelayFromTheEnvironmentIsHonoured) {
+  auto s = startDriver({"ESCDELAY=3000"});
   ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
   s->send("junk");
   ASSERT_TRUE(s->waitFor("Entry? junk", 3000));
   s->send("\x1b");
-  EXPECT_TRUE(waitForLine(*s, 5, "Entry?", 700)) << s->screenText();  // well within a second
-  s->send("ok\r");
-  EXPECT_TRUE(s->waitFor("Bytes: 6F 6B", 3000)) << s->screenText();
+  s->pump(500);
+  EXPECT_EQ(s->line(5), "Entry? junk");
+  s->send("q");
+  waitForBells(*s, 1);
+  EXPECT_EQ(bellsIn(s->output()), 1);
+  EXPECT_EQ(s->line(5), "Entry? junk");
+  s->send("\r");
+  EXPECT_TRUE(s->waitFor("Bytes: 6A 75 6E 6B", 3000)) << s->screenText();
+}
+
+// Keys typed before the program has shown anything are decoded whole,
+// sequences the terminal description does not name included (screen's names
+// no Ctrl+arrows): none is lost or read in pieces.
+TEST(RealTerminal, KeysTypedAheadOfTheFirstFrameAreKept) {
+  PtyOptions options;
+  // The keys are in the terminal before the driver starts.
+  options.argv = {"/bin/sh", "-c", "sleep 0.5; exec \"$0\"", CONSOLE_DRIVER};
+  options.environment = {"TERM=screen"};
+  PtySession s(options);
+  s.send("one two\x1b[1;5DX\r");
+  EXPECT_TRUE(s.waitFor("Bytes: 6F 6E 65 20 58 77 6F", 5000)) << s.screenText();
+  EXPECT_EQ(bellsIn(s.output()), 0);
+  s.send("\r");
+  EXPECT_TRUE(s.waitFor("push a key", 3000)) << s.screenText();
 }
 
 // Two Esc presses that reach the program together are two erasures, not Alt with Esc.
@@ -284,6 +348,96 @@ TEST(RealTerminal, CtrlLRedrawsTheWholeScreen) {
   EXPECT_EQ(bellsIn(s->output()), bells);
 }
 
+// Only what changed goes to the terminal: a typed character is that one byte,
+// also once the screen has been drawn anew after Ctrl+L, a larger terminal,
+// and the enlarge notice.
+TEST(RealTerminal, ATypedCharacterIsOneByteAlsoAfterTheScreenIsDrawnAnew) {
+  auto s = startDriver();
+  ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
+  std::string typed;
+  // Types c and checks both the screen and what reached the terminal for it.
+  auto type = [&](char c) {
+    typed += c;
+    const size_t before = s->output().size();
+    s->send(std::string(1, c));
+    EXPECT_TRUE(waitForLine(*s, 5, "Entry? " + typed)) << s->screenText();
+    s->pump(100);  // anything else the key caused would be here by now
+    EXPECT_EQ(s->output().substr(before), std::string(1, c)) << "after " << typed;
+  };
+  auto redrawn = [&](const char* what) {
+    ASSERT_TRUE(s->waitFor("Entry? " + typed, 3000)) << what << "\n" << s->screenText();
+    s->pump(200);
+    EXPECT_EQ(s->line(1), glyphsOf(1, 80)) << what;
+    EXPECT_EQ(s->line(4), glyphsOf(241, 255)) << what;
+    EXPECT_EQ(s->colour(25, 80).background, 4) << what;
+  };
+  type('a');
+  s->send("\x0c");
+  redrawn("Ctrl+L");
+  type('b');
+  s->resize(30, 100);
+  redrawn("larger terminal");
+  type('c');
+  s->resize(20, 60);
+  ASSERT_TRUE(s->waitFor("Please enlarge", 3000)) << s->screenText();
+  s->resize(25, 80);
+  redrawn("after the enlarge notice");
+  type('d');
+  s->send("\r");
+  EXPECT_TRUE(s->waitFor("Bytes: 61 62 63 64", 3000)) << s->screenText();
+  EXPECT_EQ(bellsIn(s->output()), 0);
+}
+
+// An 80 x 24 terminal shows lines 1 to 24 exactly as an 80 x 25 one: text,
+// colours and cursor, also when line 24 is full to its last column and when
+// the text area scrolls.
+TEST(RealTerminal, EightyByTwentyFourShowsTheTextAreaAsEightyByTwentyFive) {
+  std::unique_ptr<PtySession> sessions[2];
+  const int rows[2] = {25, 24};
+  for (int i = 0; i < 2; ++i) {
+    PtyOptions options;
+    options.argv = {CONSOLE_DRIVER};
+    options.rows = rows[i];
+    sessions[i] = std::make_unique<PtySession>(options);
+    ASSERT_TRUE(sessions[i]->waitFor("Entry? ")) << rows[i] << " lines\n" << sessions[i]->screenText();
+  }
+  auto expectSame = [&](const std::string& when) {
+    for (int row = 1; row <= 24; ++row) {
+      EXPECT_EQ(sessions[1]->line(row), sessions[0]->line(row)) << when << ", line " << row;
+      for (int column = 1; column <= 80; ++column) {
+        const CellColour wide = sessions[0]->colour(row, column), narrow = sessions[1]->colour(row, column);
+        ASSERT_TRUE(wide.foreground == 7 && wide.background == 4) << when << ", line " << row << " column " << column;
+        ASSERT_TRUE(narrow.foreground == 7 && narrow.background == 4) << when << ", line " << row << " column " << column;
+      }
+    }
+    EXPECT_EQ(sessions[1]->cursorRow(), sessions[0]->cursorRow()) << when;
+    EXPECT_EQ(sessions[1]->cursorColumn(), sessions[0]->cursorColumn()) << when;
+  };
+  // Ten entries bring the prompt to line 24; 73 characters fill that line.
+  std::string entries;
+  for (int i = 0; i < 10; ++i) entries += "e\r";
+  const std::string full = "Entry? " + std::string(73, 'x');
+  struct Step {
+    std::string keys, line24, when;
+  };
+  const Step steps[] = {
+      {entries, "Entry?", "prompt on line 24"},
+      {std::string(73, 'x'), full, "line 24 full"},
+      {"y", "y", "scrolled by the entry"},
+      {"\r", "Entry?", "scrolled by the answer"},
+  };
+  for (const Step& step : steps) {
+    for (auto& s : sessions) {
+      s->send(step.keys);
+      EXPECT_TRUE(waitForLine(*s, 24, step.line24)) << step.when << "\n" << s->screenText();
+      s->pump(100);
+    }
+    expectSame(step.when);
+  }
+  EXPECT_THAT(sessions[1]->line(23), testing::EndsWith(" 78 78 79"));
+  EXPECT_EQ(sessions[1]->screenText().find("Please enlarge"), std::string::npos);
+}
+
 TEST(RealTerminal, QuitGivesBackTheShellScreenAndSettings) {
   auto s = startDriver();
   ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
@@ -347,8 +501,21 @@ TEST(RealTerminal, ResizeFollowedAndScreenBackWholeWhenLargeEnough) {
   s->send("abc");
   ASSERT_TRUE(s->waitFor("Entry? abc", 3000));
 
+  // Larger at once: drawn anew, the screen stays 80 x 25 at the top left, its
+  // colours fill the rest of the terminal.
+  const size_t before = s->output().size();
+  s->resize(30, 100);
+  s->pump(300);
+  EXPECT_NE(s->output().find("\x1b[2J", before), std::string::npos);
+  EXPECT_NE(s->output().find(glyphsOf(1, 80), before), std::string::npos);
+  EXPECT_EQ(s->line(1), glyphsOf(1, 80));
+  EXPECT_EQ(s->line(26), "");
+  EXPECT_EQ(s->colour(25, 80).background, 4);
+  EXPECT_EQ(s->colour(1, 81).background, 4);
+  EXPECT_EQ(s->colour(30, 100).background, 4);
+
   s->resize(20, 60);
-  ASSERT_TRUE(s->waitFor("Please enlarge the terminal to 80 x 25", 3000)) << s->screenText();
+  ASSERT_TRUE(s->waitFor("Please enlarge the terminal to 80 x 24", 3000)) << s->screenText();
   EXPECT_EQ(s->screenText().find(glyphsOf(1, 20)), std::string::npos);
 
   s->resize(30, 100);
@@ -358,20 +525,31 @@ TEST(RealTerminal, ResizeFollowedAndScreenBackWholeWhenLargeEnough) {
   EXPECT_EQ(s->cursorRow(), 5);
   EXPECT_EQ(s->cursorColumn(), 11);
   EXPECT_EQ(s->colour(25, 80).background, 4);
-  EXPECT_EQ(s->colour(1, 81).background, -1);  // the screen stays 80 x 25 at the top left
-  EXPECT_EQ(s->colour(26, 1).background, -1);
+  EXPECT_EQ(s->colour(1, 81).background, 4);  // the screen stays 80 x 25 at the top left
+  EXPECT_EQ(s->colour(26, 1).background, 4);
+  EXPECT_EQ(s->line(26), "");
+  EXPECT_EQ(s->line(1).size(), glyphsOf(1, 80).size());  // nothing beyond column 80
 
   s->send("d\r");
   EXPECT_TRUE(s->waitFor("Bytes: 61 62 63 64", 3000)) << s->screenText();
 }
 
 TEST(RealTerminal, UnusableTerminalIsReportedBeforeAnythingIsShown) {
-  const std::vector<std::string> environments[] = {{"TERM=no-such-terminal"}, {"TERM"}, {"TERM=dumb"}};
-  for (const auto& environment : environments) {
-    auto s = startDriver(environment);
-    EXPECT_EQ(s->waitExit(), 2) << environment[0];
-    EXPECT_EQ(s->output(), shellLine + "\r\nIllegal function call\r\n") << environment[0];
-    EXPECT_TRUE(sameSettings(s->settingsNow(), s->settingsAtStart())) << environment[0];
+  struct Case {
+    std::vector<std::string> environment;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"TERM=no-such-terminal"}, "the terminal type is unknown"},
+      {{"TERM"}, "TERM is not set"},
+      {{"TERM="}, "TERM is not set"},
+      {{"TERM=dumb"}, "the terminal cannot place the cursor"},
+  };
+  for (const Case& c : cases) {
+    auto s = startDriver(c.environment);
+    EXPECT_EQ(s->waitExit(), 2) << c.environment[0];
+    EXPECT_EQ(s->output(), shellLine + "\r\nIllegal function call: " + c.reason + "\r\n") << c.environment[0];
+    EXPECT_TRUE(sameSettings(s->settingsNow(), s->settingsAtStart())) << c.environment[0];
   }
 }
 
