@@ -116,7 +116,7 @@ struct TerminalState {
   // The colour pair of the screen's cells: 0, light grey on blue where the
   // terminal has colours, or 1 where pair 0 cannot be given those colours.
   short screenPair = 0;
-  wchar_t glyphs[256] = {};  // what each byte shows as in the user's character set
+  cchar_t cells[256] = {};   // the cell each byte shows as, in the user's character set
   ScreenModel model{};
   ScreenModel drawn{};       // the cells ncurses holds, valid unless drawWhole
   bool drawWhole = true;     // the next drawing puts every cell anew
@@ -161,20 +161,19 @@ void defineExtraKeys(std::map<int, Key>& extraKeys) {
 // Lines 1 to 24 hold all the program's output, so 80 x 24 is enough.
 bool terminalFits() { return LINES >= textRows && COLS >= screenColumns; }
 
-void putCell(int row, int column, wchar_t glyph, short pair) {
-  const wchar_t text[2] = {glyph, 0};
-  cchar_t cell;
-  setcchar(&cell, text, A_NORMAL, pair, nullptr);
-  mvadd_wch(row, column, &cell);
-}
-
 // The notice when the terminal is too small.
 void drawNotice(TerminalState& state) {
   erase();
-  const int length = std::min<int>(static_cast<int>(enlargeNotice.size()), COLS);
-  for (int column = 0; column < length; ++column) putCell(0, column, enlargeNotice[column], 0);
+  mvaddnstr(0, 0, enlargeNotice.data(), std::min<int>(static_cast<int>(enlargeNotice.size()), COLS));
   refresh();
   state.drawWhole = true;  // the notice has covered the screen
+}
+
+// Gives ncurses the model's cells first..last-1 of row (0-based).
+void putCells(const TerminalState& state, int row, int first, int last) {
+  cchar_t line[screenColumns];
+  for (int column = first; column < last; ++column) line[column - first] = state.cells[state.model.cells[row][column]];
+  mvadd_wchnstr(row, first, line, last - first);
 }
 
 // Draws the model (or the notice when the terminal is too small) and updates
@@ -186,16 +185,22 @@ void drawModel(TerminalState& state) {
     return;
   }
   const int rows = std::min(LINES, screenRows);
-  if (state.drawWhole) erase();  // beyond the 80 x 25 screen, blanks of pair 0
+  if (state.drawWhole) erase();  // blanks of pair 0, here and beyond the 80 x 25 screen
   for (int row = 0; row < rows; ++row) {
     const auto& cells = state.model.cells[row];
     auto& drawn = state.drawn.cells[row];
-    if (!state.drawWhole && cells == drawn) continue;
-    for (int column = 0; column < screenColumns; ++column) {
-      if (state.drawWhole || cells[column] != drawn[column]) {
-        putCell(row, column, state.glyphs[cells[column]], state.screenPair);
+    int first = 0, last = screenColumns;
+    if (state.drawWhole) {
+      // Erased cells are the screen's blanks already where the screen is pair 0.
+      if (state.screenPair == 0) {
+        while (first < last && cells[first] == ' ') ++first;
+        while (last > first && cells[last - 1] == ' ') --last;
       }
+    } else {
+      while (first < last && cells[first] == drawn[first]) ++first;
+      while (last > first && cells[last - 1] == drawn[last - 1]) --last;
     }
+    if (first < last) putCells(state, row, first, last);
     drawn = cells;
   }
   state.drawWhole = false;
@@ -459,12 +464,15 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
 
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (int byte = 0; byte < 256; ++byte) {
-    wchar_t& glyph = state->glyphs[byte];
+    wchar_t glyph[2] = {L'?', 0};
     if (utf8) {
-      glyph = static_cast<wchar_t>(cp437Glyph(static_cast<unsigned char>(byte)));
-    } else {
-      glyph = byte >= 32 && byte <= 126 ? static_cast<wchar_t>(byte) : byte == 0 ? L' ' : L'?';
+      glyph[0] = static_cast<wchar_t>(cp437Glyph(static_cast<unsigned char>(byte)));
+    } else if (byte >= 32 && byte <= 126) {
+      glyph[0] = static_cast<wchar_t>(byte);
+    } else if (byte == 0) {
+      glyph[0] = L' ';
     }
+    setcchar(&state->cells[byte], glyph, A_NORMAL, state->screenPair, nullptr);
   }
   screenClear(state->model);
 
