@@ -298,12 +298,15 @@ bool inputWaiting(int fd) {
   return poll(&p, 1, 0) > 0;
 }
 
-// The extra key sequences are registered after the first frame, where they
-// cost the user nothing, or before the first key is decoded if that comes
-// first: a key typed ahead waits unread in the terminal until then.
+// The keys are set up after the first frame, where they cost the user
+// nothing, or before the first key is decoded if that comes first: a key
+// typed ahead waits unread in the terminal until then. keypad() builds
+// ncurses' table of the description's keys (and puts the keypad in
+// application mode); the extra sequences join it.
 void defineKeysOnce(TerminalState& state) {
   if (state.keysDefined) return;
   state.keysDefined = true;
+  keypad(stdscr, TRUE);
   defineExtraKeys(state.extraKeys);
 }
 
@@ -441,7 +444,6 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   // ncurses has read ESCDELAY, if the user set it; otherwise Esc alone acts at once.
   const char* escapeDelay = std::getenv("ESCDELAY");
