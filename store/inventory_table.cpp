@@ -1,9 +1,16 @@
 #include "store/inventory_table.h"
 
+#include <memory>
 #include <utility>
 
-ProgramState program;
+// All zero from the start, without code that writes the table's pages
+// before anything is loaded into them.
+constinit ProgramState program;
 
-void resetProgramState() { program = ProgramState{}; }
+// In place: a fresh value built aside would be a second table on the stack.
+void resetProgramState() {
+  std::destroy_at(&program);
+  std::construct_at(&program);
+}
 
 void exchangeSlots(int a, int b) { std::swap(program.table[a], program.table[b]); }
