@@ -245,4 +245,67 @@ TEST_F(BinaryTest, EightyByTwentyFourShowsTheScreensAsEightyByTwentyFive) {
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
 }
 
+// The program in locales without UTF-8: the C locale, and Latin-1 where the
+// system can build it. The screens, all plain ASCII, look as in UTF-8, and a
+// character typed in the locale's own encoding is stored as its code page
+// 437 byte (e acute: 130).
+TEST_F(BinaryTest, LocalesWithoutUtf8ShowTheScreensAndTakeTypedCharacters) {
+  writeFile("RARE.001", exampleFile);
+  auto welcomeLines = [&](const std::vector<std::string>& environment) {
+    PtyOptions o = options();
+    o.environment = environment;
+    PtySession session(o);
+    EXPECT_TRUE(session.waitFor("push a key")) << session.screenText();
+    session.pump(200);
+    std::vector<std::string> lines;
+    for (int row = 1; row <= 25; ++row) lines.push_back(session.line(row));
+    EXPECT_EQ(session.colour(1, 1).background, 4);
+    return lines;
+  };
+  const std::vector<std::string> utf8 = welcomeLines({});
+  EXPECT_EQ(welcomeLines({"LANG=C", "LC_ALL=C"}), utf8);
+
+  const fs::path locales = directory / "locales";
+  const std::string build = "localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1").string() +
+                            "' >/dev/null 2>&1";
+  fs::create_directories(locales);
+  if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
+  const std::vector<std::string> latin1 = {"LOCPATH=" + locales.string(), "LANG=en_US.ISO-8859-1",
+                                           "LC_ALL=en_US.ISO-8859-1"};
+  EXPECT_EQ(welcomeLines(latin1), utf8);
+
+  // A new item whose description is typed in Latin-1, then quit and save.
+  PtyOptions o = options();
+  o.environment = latin1;
+  PtySession session(o);
+  const std::pair<const char*, std::string> steps[] = {
+      {"push a key", "2"},
+      {"enter number? 2", "\r"},
+      {"enter number?", "1\r"},
+      {"EVERY TIME", "ZZ-1\r"},
+      {"bin number to 4 digits/letters?", "B1\r"},
+      {"quantity you have on hand - two digits?", "1\r"},
+      {"quantity you want on hand - two digits?", "2\r"},
+      {"price of item?", "3\r"},
+      {"a short description of item to 30 characters?", "\xe9T\r"},
+  };
+  for (const auto& [shown, keys] : steps) {
+    ASSERT_TRUE(session.waitFor(shown)) << shown << "\n" << session.screenText();
+    session.pump(100);
+    session.send(keys);
+  }
+  // The item is listed above the next part number's prompt, e acute shown as a substitute.
+  EXPECT_TRUE(session.waitFor("B1      1    2   3             ?T")) << session.screenText();
+  session.pump(200);
+  session.send("\r");  // no further part number: back to the section's menu
+  ASSERT_TRUE(session.waitFor("to quit.................................3")) << session.screenText();
+  session.pump(200);
+  session.send("3\r");
+  ASSERT_TRUE(session.waitFor(menuPrompt)) << session.screenText();
+  session.pump(200);
+  session.send("6\r");
+  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_NE(readFile("RARE.001").find("\"\x82T                             \""), std::string::npos) << readFile("RARE.001");
+}
+
 }  // namespace
