@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/run.h"
 #include "terminal/device/ending_signals.h"
 #include "terminal/device/ncurses_terminal.h"
@@ -9,7 +10,11 @@
 
 // Sets the terminal up, runs the program and gives the terminal back; a
 // failure's message then stays visible on standard error.
-int main() {
+int main(int argc, char* argv[]) {
+  // Before anything touches the terminal or the data file.
+  CommandLineAnswer answer = readCommandLine(argc, argv);
+  if (!answer.run) return giveAnswer(answer);
+
   auto terminal = NcursesTerminal::open();
   if (!terminal) {
     std::fputs("Illegal function call\n", stderr);
