@@ -1,6 +1,7 @@
 // Binwise on the user's terminal, in the current directory.
 
 #include <cstdio>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/run.h"
@@ -30,7 +31,8 @@ int main(int argc, char* argv[]) {
   }
   terminal->restore();
   if (!outcome.failureMessage.empty()) {
-    std::fprintf(stderr, "%s\n", outcome.failureMessage.c_str());
+    std::string file = outcome.failureFile.empty() ? "" : outcome.failureFile + ": ";
+    std::fprintf(stderr, "binwise: %s%s\n", file.c_str(), outcome.failureMessage.c_str());
   }
   return outcome.status;
 }
