@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/run.h"
@@ -25,11 +26,14 @@ int main(int argc, char* argv[]) {
   installEndingSignalHandlers();
 
   RunOutcome outcome;
+  std::vector<std::string> printerTroubles;
   {
     SpoolerPrinter printer;
     outcome = runBinwise(*terminal, printer);
+    printerTroubles = printer.troubles();
   }
   terminal->restore();
+  for (const std::string& trouble : printerTroubles) std::fprintf(stderr, "binwise: %s\n", trouble.c_str());
   if (!outcome.failureMessage.empty()) {
     std::string file = outcome.failureFile.empty() ? "" : outcome.failureFile + ": ";
     std::fprintf(stderr, "binwise: %s%s\n", file.c_str(), outcome.failureMessage.c_str());
