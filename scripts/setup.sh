@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Binwise needs and are missing, then builds
-# it into build/. Usage: scripts/setup.sh run|test
+# it into build/. Usage: scripts/setup.sh [run|test]
 #   run   what building, running and printing need; builds the program alone
 #         (a new build/ is configured without tests and benchmarks; an
 #         existing one keeps its settings)
-#   test  all of that and what the tests, benchmarks and fuzz targets need;
-#         builds everything
+#   test  (the default) all of that and what the tests, benchmarks and fuzz
+#         targets need; builds everything
 set -euo pipefail
 cd "$(dirname "$0")/.."
-purpose="${1:-}"
+purpose="${1:-test}"
 
 # Building and running: a C++20 compiler, CMake and make, and ncurses
 # (wide-character build) for the terminal.
@@ -27,7 +27,7 @@ case "$purpose" in
   run) packages=("${build_packages[@]}" "${print_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${print_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: scripts/setup.sh run|test" >&2
+    echo "usage: scripts/setup.sh [run|test]" >&2
     exit 2
     ;;
 esac
