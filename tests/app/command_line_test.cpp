@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -26,11 +27,6 @@ struct Ran {
   int status = -1;  // exit status, 128+n when killed by signal n
   std::string out, err;
 };
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The names in directory.
 std::set<std::string> entries(const fs::path& directory) {
@@ -81,8 +77,8 @@ class CommandLine : public ::testing::Test {
     int status = 0;
     waitpid(child, &status, 0);
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (!out) ran.out = fileText(outPath);
-    ran.err = fileText(errPath);
+    if (!out) ran.out = readFile(outPath);
+    ran.err = readFile(errPath);
     return ran;
   }
 
@@ -103,7 +99,7 @@ TEST_F(CommandLine, HelpAndVersionAnswerWithoutATerminalAndTouchNothing) {
   EXPECT_EQ(version.err, "");
 
   EXPECT_EQ(entries(work), std::set<std::string>{"RARE.001"});
-  EXPECT_EQ(fileText(work / "RARE.001"), dataFile);
+  EXPECT_EQ(readFile(work / "RARE.001"), dataFile);
 }
 
 TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
@@ -130,7 +126,7 @@ TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
               "binwise: unexpected argument '" + std::string(c.shown) + "'; usage: binwise [--help | --version]\n");
   }
   EXPECT_EQ(entries(work), std::set<std::string>{"RARE.001"});
-  EXPECT_EQ(fileText(work / "RARE.001"), dataFile);
+  EXPECT_EQ(readFile(work / "RARE.001"), dataFile);
 }
 
 // An answer that cannot be written is no success.

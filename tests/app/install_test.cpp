@@ -13,22 +13,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "tests/support/fixtures.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The plain text of a formatter's output: bold and underline are drawn by
 // overstriking a character with a backspace.
@@ -78,14 +72,14 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, PutsTheProgramAndItsManPageInPlace) {
-  ASSERT_EQ(installStatus, 0) << fileText(prefix / "install.log");
+  ASSERT_EQ(installStatus, 0) << readFile(prefix / "install.log");
   const fs::path program = prefix / "bin" / "binwise";
   const fs::path page = prefix / "share" / "man" / "man1" / "binwise.1";
   ASSERT_TRUE(fs::is_regular_file(program));
   EXPECT_EQ(access(program.c_str(), X_OK), 0);
   ASSERT_TRUE(fs::is_regular_file(page));
   // A full date and the build's version.
-  const std::string title = fileText(page).substr(0, fileText(page).find('\n'));
+  const std::string title = readFile(page).substr(0, readFile(page).find('\n'));
   EXPECT_TRUE(std::regex_match(title, std::regex(R"(\.TH BINWISE 1 \d{4}-\d{2}-\d{2} "Binwise )" +
                                                      std::regex_replace(BINWISE_VERSION, std::regex(R"(\.)"), R"(\.)") +
                                                      R"(" "User Commands")")))
@@ -100,7 +94,7 @@ TEST_F(Installed, InstalledProgramAnswersItsVersion) {
   ASSERT_EQ(installStatus, 0);
   const std::string out = (prefix / "version.txt").string();
   ASSERT_EQ(shell("'" + (prefix / "bin" / "binwise").string() + "' --version </dev/null >'" + out + "'"), 0);
-  EXPECT_EQ(fileText(out), "binwise " BINWISE_VERSION "\n");
+  EXPECT_EQ(readFile(out), "binwise " BINWISE_VERSION "\n");
 }
 
 // The README's uninstall: xargs rm < install_manifest.txt.
@@ -108,7 +102,7 @@ TEST_F(Installed, ManifestTakesEverythingInstalledAway) {
   ASSERT_EQ(installStatus, 0);
   const fs::path manifest = prefix / "install_manifest.txt";
   std::set<std::string> listed;
-  std::istringstream lines(fileText(manifest));
+  std::istringstream lines(readFile(manifest));
   for (std::string line; std::getline(lines, line);) listed.insert(line);
   EXPECT_EQ(listed, (std::set<std::string>{(prefix / "bin" / "binwise").string(),
                                            (prefix / "share" / "man" / "man1" / "binwise.1").string()}));
@@ -127,8 +121,8 @@ TEST_F(Installed, ProgramRunsAndReportsAMissingTerminal) {
                               (prefix / "bin" / "binwise").string() +
                               "' </dev/null >out 2>err";
   EXPECT_EQ(shell(command), 1);
-  EXPECT_EQ(fileText(work / "err"), "Illegal function call\n");
-  EXPECT_EQ(fileText(work / "out"), "");
+  EXPECT_EQ(readFile(work / "err"), "Illegal function call\n");
+  EXPECT_EQ(readFile(work / "out"), "");
   EXPECT_FALSE(fs::exists(work / "RARE.001"));
 }
 
@@ -150,9 +144,9 @@ TEST_F(Installed, ManPageRendersCleanly) {
     GTEST_SKIP() << "no man, groff or nroff on this machine";
   }
   ASSERT_EQ(shell(command + " 2>'" + err + "' >'" + out + "'"), 0);
-  EXPECT_EQ(fileText(err), "");
+  EXPECT_EQ(readFile(err), "");
 
-  const std::string text = withoutOverstrikes(fileText(out));
+  const std::string text = withoutOverstrikes(readFile(out));
   // The sections in the usual order, the program's own after DESCRIPTION.
   std::size_t at = 0;
   for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "TYPING AN ENTRY",
@@ -182,7 +176,7 @@ TEST_F(Installed, ManPageLintsClean) {
   const std::string page = (prefix / "share" / "man" / "man1" / "binwise.1").string();
   const std::string out = (prefix / "lint.txt").string();
   EXPECT_EQ(shell("mandoc -Tlint '" + page + "' >'" + out + "' 2>&1"), 0);
-  EXPECT_EQ(fileText(out), "");
+  EXPECT_EQ(readFile(out), "");
 }
 
 }  // namespace
