@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,10 +80,14 @@ TEST_F(Installed, PutsTheProgramAndItsManPageInPlace) {
   ASSERT_TRUE(fs::is_regular_file(page));
   // A full date and the build's version.
   const std::string title = readFile(page).substr(0, readFile(page).find('\n'));
-  EXPECT_TRUE(std::regex_match(title, std::regex(R"(\.TH BINWISE 1 \d{4}-\d{2}-\d{2} "Binwise )" +
-                                                     std::regex_replace(BINWISE_VERSION, std::regex(R"(\.)"), R"(\.)") +
-                                                     R"(" "User Commands")")))
-      << title;
+  const std::string before = ".TH BINWISE 1 ", after = " \"Binwise " BINWISE_VERSION "\" \"User Commands\"";
+  ASSERT_EQ(title.size(), before.size() + 10 + after.size()) << title;
+  EXPECT_EQ(title.substr(0, before.size()), before);
+  EXPECT_EQ(title.substr(before.size() + 10), after);
+  const std::string date = title.substr(before.size(), 10);
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    EXPECT_TRUE(i == 4 || i == 7 ? date[i] == '-' : std::isdigit(static_cast<unsigned char>(date[i]))) << date;
+  }
   // Stripped: the build's debugging information stays behind.
   if (haveCommand("readelf")) {
     EXPECT_NE(shell("readelf -S '" + program.string() + "' | grep -q -e '\\.debug_info' -e '\\.symtab'"), 0);
@@ -158,7 +162,12 @@ TEST_F(Installed, ManPageRendersCleanly) {
     if (found != std::string::npos) at = found;
   }
   // Phrases as they read, whatever the lines' breaks and justification.
-  const std::string words = std::regex_replace(text, std::regex(R"(\s+)"), " ");
+  std::string words;
+  for (char c : text) {
+    bool blank = std::isspace(static_cast<unsigned char>(c));
+    if (!blank) words += c;
+    else if (words.empty() || words.back() != ' ') words += ' ';
+  }
   for (const char* phrase : {"RARE.001.save", "lp(1)", "130", "--help", "--version", "80 columns by 24 lines",
                              "iconv -f CP437 -t UTF-8", "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY"}) {
     EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
