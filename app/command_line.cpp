@@ -20,7 +20,7 @@ const char* const helpText =
     "  --help     show this text and exit\n"
     "  --version  show the program's name and version and exit\n"
     "\n"
-      "Reports print through lp(1). The manual page tells the rest: man binwise\n";
+    "Reports print through lp(1). The manual page tells the rest: man binwise\n";
 
 // An argument as the error line shows it: control characters as '?', so a
 // stray escape sequence cannot reach the terminal.
