@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/run.h"
 #include "terminal/device/ending_signals.h"
 #include "terminal/device/ncurses_terminal.h"
@@ -10,7 +12,11 @@
 
 // Sets the terminal up, runs the program and gives the terminal back; a
 // failure's message then stays visible on standard error.
-int main() {
+int main(int argc, char* argv[]) {
+  // Before anything touches the terminal or the data file.
+  CommandLineAnswer answer = readCommandLine(argc, argv);
+  if (!answer.run) return giveAnswer(answer);
+
   std::string whyNot;
   auto terminal = NcursesTerminal::open(whyNot);
   if (!terminal) {
@@ -21,13 +27,17 @@ int main() {
   installEndingSignalHandlers();
 
   RunOutcome outcome;
+  std::vector<std::string> printerTroubles;
   {
     SpoolerPrinter printer;
     outcome = runBinwise(*terminal, printer);
+    printerTroubles = printer.troubles();
   }
   terminal->restore();
+  for (const std::string& trouble : printerTroubles) std::fprintf(stderr, "binwise: %s\n", trouble.c_str());
   if (!outcome.failureMessage.empty()) {
-    std::fprintf(stderr, "%s\n", outcome.failureMessage.c_str());
+    std::string file = outcome.failureFile.empty() ? "" : outcome.failureFile + ": ";
+    std::fprintf(stderr, "binwise: %s%s\n", file.c_str(), outcome.failureMessage.c_str());
   }
   return outcome.status;
 }

@@ -1,48 +1,28 @@
 // The built program on a pseudo-terminal, as a technician starts it.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/fixtures.h"
 #include "tests/support/pty_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string exampleFile =
-    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
-    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
-
 const char* const menuPrompt = "             enter number?";
 
-class BinaryTest : public ::testing::Test {
+// The program runs in the test's own directory.
+class BinaryTest : public InWorkDirectory {
  protected:
-  void SetUp() override {
-    directory = fs::temp_directory_path() / ("binwise-binary-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-  }
-  void TearDown() override { fs::remove_all(directory); }
-
   std::string path(const std::string& name) const { return (directory / name).string(); }
-  std::string readFile(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
 
   // The program with its standard error sent to the file "err".
   PtyOptions options() const {
@@ -51,8 +31,6 @@ class BinaryTest : public ::testing::Test {
     o.directory = directory.string();
     return o;
   }
-
-  fs::path directory;
 };
 
 TEST_F(BinaryTest, FirstRunQuitWritesTheFileAndGivesTheTerminalBack) {
@@ -71,7 +49,7 @@ TEST_F(BinaryTest, FirstRunQuitWritesTheFileAndGivesTheTerminalBack) {
   EXPECT_EQ(session.waitExit(), 0);
   EXPECT_EQ(readFile("RARE.001"),
             "\"A TECHNICIAN   \",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
-  EXPECT_FALSE(fs::exists(path("RARE.001.save")));
+  EXPECT_FALSE(fs::exists("RARE.001.save"));
   EXPECT_EQ(readFile("err"), "");
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
@@ -89,7 +67,7 @@ TEST_F(BinaryTest, EndingSignalsLeaveTheDataFileAndKeepTheWorkUnlessInterrupted)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.atPause ? " at a pause" : " at an entry"));
-    fs::remove(path("RARE.001.save"));
+    fs::remove("RARE.001.save");
     writeFile("RARE.001", exampleFile);
     PtySession session(options());
     ASSERT_TRUE(session.waitFor("push a key"));
@@ -101,7 +79,7 @@ TEST_F(BinaryTest, EndingSignalsLeaveTheDataFileAndKeepTheWorkUnlessInterrupted)
 
     EXPECT_EQ(session.waitExit(), 130);
     EXPECT_EQ(readFile("RARE.001"), exampleFile);
-    EXPECT_EQ(fs::exists(path("RARE.001.save")), c.rescued);
+    EXPECT_EQ(fs::exists("RARE.001.save"), c.rescued);
     if (c.rescued) {
       EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
     }
@@ -154,19 +132,25 @@ TEST_F(BinaryTest, ScreenComesBackWholeAfterSuspendAndResize) {
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 
-TEST_F(BinaryTest, FailureMessageStaysOnStandardError) {
+// The line on standard error names the data file by the name it was found under.
+TEST_F(BinaryTest, FailureMessageStaysOnStandardErrorNamingTheDataFile) {
   const std::string cutShort = "\"A TECHNICIAN   \",\"17  \",0,1,\"no\"\r\n";
-  writeFile("RARE.001", cutShort);
-  PtySession session(options());
-  ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
-  EXPECT_EQ(session.line(2), "Input past end of file");
-  session.pump(1000);  // keys typed during the report's brief delay are thrown away
-  session.send("x");
+  for (const char* name : {"RARE.001", "rare.001"}) {
+    SCOPED_TRACE(name);
+    fs::remove(path("RARE.001"));
+    fs::remove(path("rare.001"));
+    writeFile(name, cutShort);
+    PtySession session(options());
+    ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
+    EXPECT_EQ(session.line(2), "Input past end of file");
+    session.pump(1000);  // keys typed during the report's brief delay are thrown away
+    session.send("x");
 
-  EXPECT_EQ(session.waitExit(), 1);
-  EXPECT_EQ(readFile("err"), "Input past end of file\n");
-  EXPECT_EQ(readFile("RARE.001"), cutShort);
-  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+    EXPECT_EQ(session.waitExit(), 1);
+    EXPECT_EQ(readFile("err"), "binwise: " + std::string(name) + ": Input past end of file\n");
+    EXPECT_EQ(readFile(name), cutShort);
+    EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+  }
 }
 
 // Each reason the terminal cannot be used is told on standard error, on the

@@ -1,15 +1,13 @@
 // The program itself, on a pseudo-terminal, printing through a stand-in `lp`
-// found first on the PATH.
+// found first on the PATH, which keeps each job and its arguments.
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "terminal/printer.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pty_session.h"
 
 namespace fs = std::filesystem;
@@ -19,42 +17,30 @@ namespace {
 const char* const dataFile =
     "\"A TECHNICIAN   \",\"17  \",3,1,\"no                             \",\"no      \"\r\n"
     "\"AB-1234        \",\"A12 \",5,10.0,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"CD-5           \",\"B3  \",7,7,\"BELT                           \",\"3.10    \"\r\n"
+    "\"CD-5           \",\"B3  \",7,7,\"BELT \x82\xEA\x07\r                      \",\"3.10    \"\r\n"
     "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
-class PrintingBinaryTest : public testing::Test {
+class PrintingBinaryTest : public InWorkDirectory {
  protected:
-  fs::path dir;
-
   void SetUp() override {
-    char name[] = "/tmp/binwise-printing-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    fs::create_directory(dir / "bin");
-    std::ofstream(dir / "RARE.001", std::ios::binary) << dataFile;
+    InWorkDirectory::SetUp();
+    fs::create_directory("bin");
+    writeFile("RARE.001", dataFile);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Installs the stand-in lp, running body under /bin/sh.
   void standIn(const std::string& body) {
-    fs::path lp = dir / "bin" / "lp";
-    std::ofstream(lp) << "#!/bin/sh\nPATH=/usr/bin:/bin\nD='" << dir.string() << "'\n" << body << "\n";
-    fs::permissions(lp, fs::perms::owner_all);
+    writeFile("bin/lp", "#!/bin/sh\nPATH=/usr/bin:/bin\nD='" + directory.string() + "'\n" + body + "\n");
+    fs::permissions("bin/lp", fs::perms::owner_all);
   }
 
+  // The program with its standard error sent to the file "err".
   PtyOptions options() {
     PtyOptions o;
-    o.argv = {BINWISE_BINARY};
-    o.directory = dir.string();
-    o.environment = {"PATH=" + (dir / "bin").string() + ":/usr/bin:/bin"};
+    o.argv = {"/bin/sh", "-c", "exec \"$0\" 2>err", BINWISE_BINARY};
+    o.directory = directory.string();
+    o.environment = {"PATH=" + (directory / "bin").string() + ":/usr/bin:/bin"};
     return o;
-  }
-
-  std::string file(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
   }
 
   // From the welcome screen to the main menu's entry with choice typed in it.
@@ -64,45 +50,61 @@ class PrintingBinaryTest : public testing::Test {
   }
 };
 
-TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytes) {
-  standIn("i=1; while [ -e \"$D/job$i\" ]; do i=$((i+1)); done; cat > \"$D/job$i\"");
-  PtySession s(options());
-  ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
-  s.send("\r");
+// Each report is a job of its own title; the data's code page 437 bytes go
+// as UTF-8 glyphs (a control byte too), or as they are for a raw queue.
+TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytesUnderTheirTitles) {
+  struct Case {
+    const char* charset;  // BINWISE_PRINTER_CHARSET, or none
+    std::string belt;     // how "BELT " and the bytes 82 EA 07 0D print
+  };
+  for (const Case& c : {Case{nullptr, "BELT \u00E9\u03A9\u2022\u266A"}, Case{"CP437", "BELT \x82\xEA??"}}) {
+    SCOPED_TRACE(c.charset ? c.charset : "no charset");
+    for (const char* job : {"job1", "job2", "job3"}) fs::remove(job);
+    writeFile("RARE.001", dataFile);
+    standIn("i=1; while [ -e \"$D/job$i\" ]; do i=$((i+1)); done; cat > \"$D/job$i\"; echo \"$#:$*\" > \"$D/args$i\"");
+    PtyOptions o = options();
+    if (c.charset) o.environment.push_back(std::string("BINWISE_PRINTER_CHARSET=") + c.charset);
+    PtySession s(o);
+    ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
+    s.send("\r");
 
-  choose(s, "1");
-  ASSERT_TRUE(s.waitFor("enter number please?")) << s.screenText();
-  s.send("list\r");
-  ASSERT_TRUE(s.waitFor("want a hard copy of this list y or n")) << s.screenText();
-  s.send("y");
-  ASSERT_TRUE(s.waitFor("there is  3  items to print")) << s.screenText();
-  s.send("\r");
+    choose(s, "1");
+    ASSERT_TRUE(s.waitFor("enter number please?")) << s.screenText();
+    s.send("list\r");
+    ASSERT_TRUE(s.waitFor("want a hard copy of this list y or n")) << s.screenText();
+    s.send("y");
+    ASSERT_TRUE(s.waitFor("there is  3  items to print")) << s.screenText();
+    s.send("\r");
 
-  choose(s, "4");
-  ASSERT_TRUE(s.waitFor(" 2 items need restocking, printer ready?")) << s.screenText();
-  s.send("y\r");
-  ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
-  choose(s, "6");
-  EXPECT_EQ(s.waitExit(), 0);
+    choose(s, "4");
+    ASSERT_TRUE(s.waitFor(" 2 items need restocking, printer ready?")) << s.screenText();
+    s.send("y\r");
+    ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
+    choose(s, "6");
+    EXPECT_EQ(s.waitExit(), 0);
 
-  const std::string date = dateText();
-  EXPECT_EQ(file("job1"), date +
-                              "         inventory listing\r\n"
-                              "A TECHNICIAN            17  \r\n"
-                              "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
-                              "\r\n"
-                              "AB-1234          A12    5    10   12.50     DRUM UNIT                      \r\n"
-                              "CD-5             B3     7    7   3.10      BELT                           \r\n"
-                              "XY-9             B3     0    2.5   7         FUSER LAMP                     \r\n");
-  const std::string indent(35, ' ');
-  EXPECT_EQ(file("job2"), date + "         please restock these items for \r\n"
-                                 "A TECHNICIAN     tech 17  \r\n"
-                                 "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
-                                 "AB-1234        A12    5      10    5 \r\n" +
-                              indent + "12.50        DRUM UNIT                      \r\n"
-                                       "XY-9           B3     0      2.5    2 \r\n" +
-                              indent + "7            FUSER LAMP                     \r\n");
-  EXPECT_FALSE(fs::exists(dir / "job3"));
+    const std::string date = dateText();
+    EXPECT_EQ(readFile("job1"), date +
+                                    "         inventory listing\r\n"
+                                    "A TECHNICIAN            17  \r\n"
+                                    "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
+                                    "\r\n"
+                                    "AB-1234          A12    5    10   12.50     DRUM UNIT                      \r\n"
+                                    "CD-5             B3     7    7   3.10      " + c.belt + "                      \r\n"
+                                    "XY-9             B3     0    2.5   7         FUSER LAMP                     \r\n");
+    const std::string indent(35, ' ');
+    EXPECT_EQ(readFile("job2"), date + "         please restock these items for \r\n"
+                                       "A TECHNICIAN     tech 17  \r\n"
+                                       "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
+                                       "AB-1234        A12    5      10    5 \r\n" +
+                                    indent + "12.50        DRUM UNIT                      \r\n"
+                                             "XY-9           B3     0      2.5    2 \r\n" +
+                                    indent + "7            FUSER LAMP                     \r\n");
+    EXPECT_FALSE(fs::exists("job3"));
+    EXPECT_EQ(readFile("args1"), "2:-t Binwise stock report\n");
+    EXPECT_EQ(readFile("args2"), "2:-t Binwise restocking report\n");
+    EXPECT_EQ(readFile("err"), "");
+  }
 }
 
 TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
@@ -121,9 +123,11 @@ TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
   ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
   choose(s, "6");
   EXPECT_EQ(s.waitExit(), 0);
+  // What lp said is told once the terminal is given back.
+  EXPECT_EQ(readFile("err"), "binwise: Device unavailable: lp: no default destination\n");
 
   // Written anew at quit: the want of 10.0 comes back in the file's own form.
-  std::string saved = file("RARE.001");
+  std::string saved = readFile("RARE.001");
   EXPECT_NE(saved.find("\"A12 \",5,10,"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("10.0"), std::string::npos) << saved;
 }
