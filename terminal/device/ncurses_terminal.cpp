@@ -2,6 +2,7 @@
 #include "terminal/device/ncurses_terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -392,6 +393,19 @@ std::optional<Key> decodeEvent(TerminalState& state, int result, wint_t value) {
   return characterKeyFor(value);
 }
 
+// Lets go of an ncurses screen that has shown nothing, with the output it has
+// prepared sent nowhere instead of to the terminal open as fd.
+void discardScreen(SCREEN* screen, int fd) {
+  const int terminal = dup(fd);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (terminal >= 0 && nowhere >= 0 && dup2(nowhere, fd) >= 0) {
+    delscreen(screen);
+    dup2(terminal, fd);
+  }
+  if (nowhere >= 0) close(nowhere);
+  if (terminal >= 0) close(terminal);
+}
+
 // True when the keyboard is gone: hang-up, error, or end of input.
 bool inputGone(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
@@ -425,17 +439,15 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
     return nullptr;
   }
 
-  // The description is checked on its own first, so that nothing is sent to
-  // a terminal that cannot show the screen (it must be able to place the cursor).
-  if (const char* reason = whyTerminalCannotShowScreen(term, state->outputFd)) {
-    whyNot = reason;
-    return nullptr;
-  }
-
+  // newterm() reads the description and sends nothing yet. A terminal that
+  // cannot show the screen (it must be able to place the cursor) is told
+  // nothing at all: what ncurses has prepared for it is thrown away.
   state->screen = newterm(nullptr, stdout, stdin);
-  if (state->screen == nullptr) {
+  if (state->screen == nullptr || !currentTerminalCanPlaceCursor()) {
+    if (state->screen != nullptr) discardScreen(state->screen, state->outputFd);
     tcsetattr(state->inputFd, TCSANOW, &state->saved);
-    whyNot = "the terminal cannot be set up";
+    const char* reason = whyTerminalCannotShowScreen(term, state->outputFd);
+    whyNot = reason != nullptr ? reason : "the terminal cannot be set up";
     return nullptr;
   }
   state->active = true;

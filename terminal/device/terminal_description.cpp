@@ -3,14 +3,24 @@
 #include <curses.h>
 #include <term.h>
 
+namespace {
+
+bool canPlaceCursor() {
+  const char* cup = tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+}
+
+}  // namespace
+
 const char* whyTerminalCannotShowScreen(const char* term, int fd) {
   int error = 0;  // given, so that setupterm reports instead of printing
   if (setupterm(term, fd, &error) != OK) {
     // 1: a hard-copy terminal; 0 and -1: no description of it, or none at all.
     return error == 1 ? "the terminal cannot place the cursor" : "the terminal type is unknown";
   }
-  const char* cup = tigetstr("cup");
-  const bool canPlaceCursor = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  const bool usable = canPlaceCursor();
   del_curterm(cur_term);
-  return canPlaceCursor ? nullptr : "the terminal cannot place the cursor";
+  return usable ? nullptr : "the terminal cannot place the cursor";
 }
+
+bool currentTerminalCanPlaceCursor() { return canPlaceCursor(); }

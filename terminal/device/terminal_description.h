@@ -5,3 +5,7 @@
 // ("the terminal type is unknown", "the terminal cannot place the cursor"),
 // or nullptr when it can; prints nothing.
 const char* whyTerminalCannotShowScreen(const char* term, int fd);
+
+// True when the description in use, the one that newterm() has read, can
+// place the cursor.
+bool currentTerminalCanPlaceCursor();

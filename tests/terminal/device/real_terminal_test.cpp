@@ -544,6 +544,8 @@ TEST(RealTerminal, UnusableTerminalIsReportedBeforeAnythingIsShown) {
       {{"TERM"}, "TERM is not set"},
       {{"TERM="}, "TERM is not set"},
       {{"TERM=dumb"}, "the terminal cannot place the cursor"},
+      // Everything of xterm but cursor addressing: nothing of its set-up is sent.
+      {{"TERM=xterm-nocup"}, "the terminal cannot place the cursor"},
   };
   for (const Case& c : cases) {
     auto s = startDriver(c.environment);
