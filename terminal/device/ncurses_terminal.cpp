@@ -412,6 +412,7 @@ bool inputGone(int fd, int timeoutMs) {
   int ready = poll(&p, 1, timeoutMs);
   if (ready <= 0) return false;  // nothing yet, or a signal woke us
   if (p.revents & (POLLERR | POLLNVAL)) return true;
+  if (!(p.revents & POLLHUP)) return false;  // a key waits: the common case, without a further call
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) != 0) return true;
   // Readable with nothing to read is the end of input.
