@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
 #include "store/record_reader.h"
@@ -38,12 +39,6 @@ std::optional<std::string> findDataFileName() {
   }
   fileSystem.closedir(directory);
   return best;
-}
-
-// The name the save writes to: the one found at start, else whatever matches now.
-std::string nameForSaving() {
-  if (!program.dataFileName.empty()) return program.dataFileName;
-  return findDataFileName().value_or(std::string(defaultName));
 }
 
 // Reads the six fields of one record into record.
@@ -126,12 +121,56 @@ std::string fileContent(const InventoryRecord& header) {
   return out;
 }
 
+// The message for a data file that exists but cannot be opened for reading.
+const char* openFailureMessage(int error) {
+  if (error == EIO) return "Disk-media error";
+  // A socket, or a device without its driver: no file to read.
+  if (error == ENXIO) return fileErrorMessage(EACCES);
+  return fileErrorMessage(error);
+}
+
+// Removes what killed saves of path left behind, where this run's lock keeps
+// every other run from saving.
+void removeLeftoversOf(const std::string& path) {
+  if (dataFileLockCovers(path)) removeLeftovers(path);
+}
+
+// The rescue file this run wrote is out of date once a save has succeeded:
+// it goes, so that nothing offers to bring back an older list.
+void removeRescueOfThisRun() {
+  if (!program.rescueFileWritten) return;
+  FileIdentity written = *program.rescueFileWritten;
+  program.rescueFileWritten.reset();
+  std::string file;
+  if (followLinks(rescueFileName(), file) != 0) return;
+  struct stat status;
+  if (fileSystem.lstat(file.c_str(), &status) != 0) return;
+  if (status.st_dev == written.device && status.st_ino == written.inode) fileSystem.unlink(file.c_str());
+}
+
 }  // namespace
+
+std::string dataFileName() {
+  if (!program.dataFileName.empty()) return program.dataFileName;
+  return findDataFileName().value_or(std::string(defaultName));
+}
+
+std::string rescueFileName() { return dataFileName() + ".save"; }
+
+bool rescueFileExists() {
+  struct stat status;
+  return fileSystem.stat(rescueFileName().c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 bool loadDataFile() {
   program.dataFileName = findDataFileName().value_or(std::string(defaultName));
   int fd = fileSystem.open(program.dataFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // Only a data file that does not exist is a first run: its save would
+    // replace whatever else has that name.
+    if (errno == ENOENT) return false;
+    throw RunFailure{openFailureMessage(errno)};
+  }
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {
     // The file is open: a failure now is no first run, whose save would
@@ -142,7 +181,7 @@ bool loadDataFile() {
   }
   if (!S_ISREG(status.st_mode)) {
     fileSystem.close(fd);
-    return false;
+    throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES)};
   }
   // Read into a copy, so that a file that fails to load changes nothing.
   auto table = std::make_unique<InventoryTable>(program.table);
@@ -164,15 +203,28 @@ bool loadDataFile() {
 }
 
 void saveDataFile() {
-  program.table[0] = headerRecord();
-  std::string content = fileContent(program.table[0]);
-  if (int error = replaceFile(nameForSaving(), content)) throw RunFailure{fileErrorMessage(error)};
+  std::string name = dataFileName();
+  InventoryRecord header = headerRecord();
+  std::string content = fileContent(header);
+  removeLeftoversOf(name);
+  removeLeftoversOf(rescueFileName());
+  if (int error = replaceFile(name, content)) throw RunFailure{fileErrorMessage(error)};
+  program.table[0] = header;
+  removeRescueOfThisRun();
 }
 
-void saveRescueFile() {
+bool saveRescueFile() {
   try {
-    replaceFile(nameForSaving() + ".save", fileContent(headerRecord()));
+    std::string name = rescueFileName();
+    removeLeftoversOf(name);
+    if (replaceFile(name, fileContent(headerRecord())) != 0) return false;
+    struct stat status;
+    if (fileSystem.stat(name.c_str(), &status) == 0) {
+      program.rescueFileWritten = FileIdentity{status.st_dev, status.st_ino};
+    }
+    return true;
   } catch (...) {
-    // The run is being cut off; there is nobody left to tell.
+    // The run is being cut off or cannot save; the caller tells what it can.
+    return false;
   }
 }
