@@ -27,5 +27,6 @@ int main() {
   if (!outcome.failureMessage.empty()) {
     std::fprintf(stderr, "%s\n", outcome.failureMessage.c_str());
   }
+  for (const std::string& notice : outcome.notices) std::fprintf(stderr, "%s\n", notice.c_str());
   return outcome.status;
 }
