@@ -1,70 +1,28 @@
 #include "app/run.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "store/file_system.h"
-#include "tests/support/recording_printer.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps the screen seen at every wait for a key, so that a test can look at
-// screens that later ones replaced.
-class WaitRecordingTerminal : public ScriptedTerminal {
- public:
-  std::vector<ScreenModel> screens;
-  // Called at every wait with the screen seen, before the key is taken.
-  std::function<void(const ScreenModel&)> atWait;
-  Key waitForKey() override {
-    screens.push_back(shown);
-    if (atWait) atWait(shown);
-    return ScriptedTerminal::waitForKey();
-  }
-  // Whether some screen seen at a wait had text as its line row.
-  bool showedLine(int row, const std::string& text) const { return findLine(row, text) != nullptr; }
-  // The first screen seen at a wait with text as its line row, or null.
-  const ScreenModel* findLine(int row, const std::string& text) const;
-};
-
-// Line row of a screen without trailing blanks.
-std::string lineOf(const ScreenModel& screen, int row) {
-  std::string line = screenLine(screen, row);
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
-}
-
-const ScreenModel* WaitRecordingTerminal::findLine(int row, const std::string& text) const {
-  for (const ScreenModel& screen : screens) {
-    if (lineOf(screen, row) == text) return &screen;
-  }
-  return nullptr;
-}
-
 const Key shiftAlone = plainKey(KeyKind::noCharacter);
-
-// Two items and the technician "A TECHNICIAN", number "17", as the program writes them.
-const std::string exampleFile =
-    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
-    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 // From the main menu: XY-9's quantity on hand set to 7 in the update
 // section, and back to the main menu.
@@ -78,44 +36,17 @@ const std::string changedFile =
 const char* const rescueNotice =
     "binwise: RARE.001.save holds work from an interrupted run; to restore it: mv RARE.001.save RARE.001";
 
-// The names in the current directory.
-std::set<std::string> directoryNames() {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
-  return names;
-}
-
-// Every run starts in a fresh, empty directory of its own.
-class RunTest : public ::testing::Test {
+// Every run starts in a fresh, empty directory of its own; the screen at
+// every wait for a key is kept, so that a test can look at screens that
+// later ones replaced.
+class RunTest : public InWorkDirectory {
  protected:
   void SetUp() override {
-    oldDirectory = fs::current_path();
-    directory = fs::temp_directory_path() / ("binwise-run-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::current_path(directory);
-  }
-  void TearDown() override {
-    fileSystem = realFileSystem();
-    fs::current_path(oldDirectory);
-    fs::remove_all(directory);
-  }
-
-  static std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    InWorkDirectory::SetUp();
+    terminal.keepScreens = true;
   }
 
   RunOutcome run() { return runBinwise(terminal, printer); }
-
-  fs::path oldDirectory;
-  fs::path directory;
-  WaitRecordingTerminal terminal;
-  RecordingPrinter printer;
 };
 
 TEST_F(RunTest, FirstRunSetsUpGreetsAndQuitsWritingTheHeaderLine) {
@@ -143,12 +74,13 @@ TEST_F(RunTest, NextRunLoadsTheFileAndGoesStraightToTheWelcomeScreen) {
   terminal.press("6\r");
   ASSERT_EQ(run().status, exitQuit);
 
-  WaitRecordingTerminal second;
+  ScriptedTerminal second;
+  second.keepScreens = true;
   second.press(shiftAlone);
   second.press("6\r");
   EXPECT_EQ(runBinwise(second, printer).status, exitQuit);
   ASSERT_FALSE(second.screens.empty());  // no set-up: the first wait is the welcome's
-  EXPECT_EQ(lineOf(second.screens[0], 1), "          Dedicated inventory program for service parts");
+  EXPECT_EQ(trimmedLine(second.screens[0], 1), "          Dedicated inventory program for service parts");
   EXPECT_TRUE(second.showedLine(18, " This is a parts inventory for A VERY LONG TEC"));
   EXPECT_TRUE(second.showedLine(19, " Technician number 7"));
   EXPECT_TRUE(second.showedLine(20, " there is  0  items at this time"));
@@ -182,7 +114,7 @@ TEST_F(RunTest, GoingRoundTheMenuAnyNumberOfTimesEndsTheSameWay) {
 }
 
 TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
-  const std::string cutShort = exampleFile.substr(0, exampleFile.size() - 12);
+  const std::string cutShort(exampleFile.substr(0, exampleFile.size() - 12));
   writeFile("RARE.001", cutShort);
   terminal.press("x");
 
@@ -217,7 +149,7 @@ TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   std::set<std::string> namesAtReport;
   std::string fileAtReport;
   terminal.atWait = [&](const ScreenModel& screen) {
-    if (lineOf(screen, 4) != "Hit any key to return to main menu") return;
+    if (trimmedLine(screen, 4) != "Hit any key to return to main menu") return;
     namesAtReport = directoryNames();
     fileAtReport = readFile("RARE.001");
   };
@@ -235,21 +167,21 @@ TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   EXPECT_TRUE(outcome.notices.empty());
   EXPECT_TRUE(terminal.script.empty());
   auto report = std::find_if(terminal.screens.begin(), terminal.screens.end(), [](const ScreenModel& screen) {
-    return lineOf(screen, 4) == "Hit any key to return to main menu";
+    return trimmedLine(screen, 4) == "Hit any key to return to main menu";
   });
   ASSERT_NE(report, terminal.screens.end());
-  EXPECT_EQ(lineOf(*report, 1), "");
-  EXPECT_EQ(lineOf(*report, 2), "Disk full");
-  EXPECT_EQ(lineOf(*report, 3), "");
-  EXPECT_EQ(lineOf(*report, 5), "");
+  EXPECT_EQ(trimmedLine(*report, 1), "");
+  EXPECT_EQ(trimmedLine(*report, 2), "Disk full");
+  EXPECT_EQ(trimmedLine(*report, 3), "");
+  EXPECT_EQ(trimmedLine(*report, 5), "");
   EXPECT_EQ(report->row, 4);
   EXPECT_EQ(report->column, 35);
   EXPECT_EQ(fileAtReport, exampleFile);
   EXPECT_EQ(namesAtReport, std::set<std::string>{"RARE.001"});
   ASSERT_NE(report + 1, terminal.screens.end());
-  EXPECT_EQ(lineOf(report[1], 1), " MAIN MENU for inventory control program");
-  EXPECT_EQ(lineOf(report[1], 14), " previous inventory count was  2");
-  EXPECT_EQ(lineOf(report[1], 15), " now have  2  items on hand");
+  EXPECT_EQ(trimmedLine(report[1], 1), " MAIN MENU for inventory control program");
+  EXPECT_EQ(trimmedLine(report[1], 14), " previous inventory count was  2");
+  EXPECT_EQ(trimmedLine(report[1], 15), " now have  2  items on hand");
   EXPECT_EQ(readFile("RARE.001"), changedFile);
   EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
 }
@@ -272,9 +204,9 @@ TEST_F(RunTest, SaveRefusedKeepsTheWorkInTheRescueFileAndBreakStillAbandons) {
   EXPECT_EQ(outcome.notices, std::vector<std::string>{rescueNotice});
   const ScreenModel* report = terminal.findLine(5, "Hit any key to return to main menu");
   ASSERT_NE(report, nullptr);
-  EXPECT_EQ(lineOf(*report, 2), "Path/File access error");
-  EXPECT_EQ(lineOf(*report, 3), "");
-  EXPECT_EQ(lineOf(*report, 4), "Your work is kept in RARE.001.save");
+  EXPECT_EQ(trimmedLine(*report, 2), "Path/File access error");
+  EXPECT_EQ(trimmedLine(*report, 3), "");
+  EXPECT_EQ(trimmedLine(*report, 4), "Your work is kept in RARE.001.save");
   EXPECT_EQ(terminal.lineText(17), "             enter number? *Break*");
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(fs::status("RARE.001").permissions() & fs::perms::all, fs::perms(0444));
@@ -288,7 +220,7 @@ TEST_F(RunTest, RescueFileOfAFailedSaveGoesOnceTheSaveSucceeds) {
   writeFile("RARE.001", exampleFile);
   ASSERT_EQ(chmod("RARE.001", 0444), 0);
   terminal.atWait = [](const ScreenModel& screen) {
-    if (lineOf(screen, 4) == "Your work is kept in RARE.001.save") chmod("RARE.001", 0644);
+    if (trimmedLine(screen, 4) == "Your work is kept in RARE.001.save") chmod("RARE.001", 0644);
   };
   terminal.press(shiftAlone);
   terminal.press(changeQuantity);
@@ -327,7 +259,7 @@ TEST_F(RunTest, SecondRunOnTheSameDataFileIsRefused) {
     if (!firstRun) writeFile("RARE.001", exampleFile);
     int other = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    WaitRecordingTerminal second;
+    ScriptedTerminal second;
     second.press("x");
 
     RunOutcome outcome = runBinwise(second, printer);
@@ -398,7 +330,8 @@ TEST_F(RunTest, CutOffRunsKeepTheTableBesideTheDataFile) {
     SCOPED_TRACE(c.cause);
     fs::remove("RARE.001.save");
     writeFile("RARE.001", exampleFile);
-    WaitRecordingTerminal cutOff;
+    ScriptedTerminal cutOff;
+    cutOff.keepScreens = true;
     cutOff.press(shiftAlone);
     if (c.signal != 0) cutOff.press(Key{KeyKind::endingSignal, 0, c.signal});
 
@@ -443,10 +376,10 @@ TEST_F(RunTest, PrinterFailureGoesBackToTheMenuWithNothingLost) {
   // and the invitation, with the cursor after it.
   const ScreenModel* failure = terminal.findLine(16, "Hit any key to return to main menu");
   ASSERT_NE(failure, nullptr);
-  EXPECT_EQ(lineOf(*failure, 12), "y to print, n to quit ? y");
-  EXPECT_EQ(lineOf(*failure, 13), "");
-  EXPECT_EQ(lineOf(*failure, 14), "Out of paper");
-  EXPECT_EQ(lineOf(*failure, 15), "");
+  EXPECT_EQ(trimmedLine(*failure, 12), "y to print, n to quit ? y");
+  EXPECT_EQ(trimmedLine(*failure, 13), "");
+  EXPECT_EQ(trimmedLine(*failure, 14), "Out of paper");
+  EXPECT_EQ(trimmedLine(*failure, 15), "");
   EXPECT_EQ(failure->row, 16);
   EXPECT_EQ(failure->column, 35);
   EXPECT_EQ(terminal.lineText(1), " MAIN MENU for inventory control program");

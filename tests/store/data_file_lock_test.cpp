@@ -15,7 +15,7 @@
 
 #include "store/data_file.h"
 #include "store/file_system.h"
-#include "tests/store/work_directory.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(DataFileLockTest, LinkIntoAnotherDirectoryLocksThatDirectoryToo) {
   ASSERT_TRUE(shop.tryLock());
   EXPECT_EQ(lockDataFile("RARE.001"), LockOutcome::inUse);
   EXPECT_TRUE(van.tryLock());
-  fs::current_path(directory_);
+  fs::current_path(directory);
 }
 
 TEST_F(DataFileLockTest, FileSystemThatCannotLockHoldsNothingAndRefusesNothing) {

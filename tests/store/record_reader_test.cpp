@@ -6,7 +6,7 @@
 #include <string>
 
 #include "store/inventory_table.h"
-#include "terminal/run_ending.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -41,15 +41,6 @@ std::string readAll(std::string_view bytes) {
            shown(r.description) + "|" + shown(r.price) + ";";
   }
   return out;
-}
-
-std::string failureOf(std::string_view bytes) {
-  try {
-    readAll(bytes);
-  } catch (const RunFailure& failure) {
-    return failure.message;
-  }
-  return "(no failure)";
 }
 
 // The bytes of a literal that holds NUL bytes.
@@ -145,7 +136,7 @@ TEST(RecordReader, FailsWithTheRightMessage) {
       {"a number too long to hold", "\"A\",\"B\"," + std::string(100000, '1') + ",2,\"d\",\"p\"\r\n",
        "Number too long in data file"},
   };
-  for (const Case& c : cases) EXPECT_EQ(failureOf(c.bytes), c.records) << c.what;
+  for (const Case& c : cases) EXPECT_FAILURE(readAll(c.bytes), c.records) << c.what;
 }
 
 TEST(RecordReader, LongTextsLoadWithinTheirWidth) {
@@ -165,7 +156,7 @@ TEST(RecordReader, LongTextsLoadWithinTheirWidth) {
   for (const auto& c : longNumberFields) {
     EXPECT_EQ(readAll("\"A\",\"B\"," + c.field + ",2,\"d\",\"p\"\r\n"), c.records) << c.field.substr(0, 8);
   }
-  EXPECT_EQ(failureOf(std::string(4 << 20, 'U')), "Input past end of file");
+  EXPECT_FAILURE(readAll(std::string(4 << 20, 'U')), "Input past end of file");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
-#include "tests/store/work_directory.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
