@@ -52,10 +52,11 @@ Screen step(Screen screen) {
 
 // A failure ends the run with the failure report; its message is kept for
 // standard error.
-Screen endByFailure(const std::string& message, RunOutcome& outcome) {
+Screen endByFailure(const std::string& message, RunOutcome& outcome, const std::string& file = "") {
   showFailureReport(message);
   outcome.status = exitFailure;
   outcome.failureMessage = message;
+  outcome.failureFile = file;
   return Screen::runEnded;
 }
 
@@ -69,7 +70,7 @@ Screen afterEnding(RunOutcome& outcome) {
     showPrinterFailure(failure.message);
     return Screen::mainMenu;
   } catch (const RunFailure& failure) {
-    return endByFailure(failure.message, outcome);
+    return endByFailure(failure.message, outcome, failure.file);
   } catch (const RunBreak&) {
     showBreakEnding();
     outcome.status = exitBreak;
@@ -100,7 +101,7 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
   Screen next = Screen::startSection;
   // One run per data file, from before it is read (or set up) to the end.
   if (lockDataFile(dataFileName()) == LockOutcome::inUse) {
-    next = endByFailure("Permission denied", outcome);
+    next = endByFailure("Permission denied", outcome, dataFileName());
     outcome.notices.push_back("binwise: " + dataFileName() + ": another run of binwise is using this data file");
   }
   while (next != Screen::runEnded) {

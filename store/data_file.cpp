@@ -169,7 +169,7 @@ bool loadDataFile() {
     // Only a data file that does not exist is a first run: its save would
     // replace whatever else has that name.
     if (errno == ENOENT) return false;
-    throw RunFailure{openFailureMessage(errno)};
+    throw RunFailure{openFailureMessage(errno), program.dataFileName};
   }
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {
@@ -177,17 +177,21 @@ bool loadDataFile() {
     // replace the file.
     int error = errno;
     fileSystem.close(fd);
-    throw RunFailure{fileErrorMessage(error)};
+    throw RunFailure{fileErrorMessage(error), program.dataFileName};
   }
   if (!S_ISREG(status.st_mode)) {
     fileSystem.close(fd);
-    throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES)};
+    throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES), program.dataFileName};
   }
   // Read into a copy, so that a file that fails to load changes nothing.
   auto table = std::make_unique<InventoryTable>(program.table);
   int records = 0;
   try {
     records = readRecords(fd, *table);
+  } catch (RunFailure& failure) {
+    fileSystem.close(fd);
+    failure.file = program.dataFileName;
+    throw;
   } catch (...) {
     fileSystem.close(fd);
     throw;
@@ -208,7 +212,7 @@ void saveDataFile() {
   std::string content = fileContent(header);
   removeLeftoversOf(name);
   removeLeftoversOf(rescueFileName());
-  if (int error = replaceFile(name, content)) throw RunFailure{fileErrorMessage(error)};
+  if (int error = replaceFile(name, content)) throw RunFailure{fileErrorMessage(error), name};
   program.table[0] = header;
   removeRescueOfThisRun();
 }

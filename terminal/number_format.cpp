@@ -56,13 +56,20 @@ std::string magnitudeText(float value) {
   const std::string& d = seven.digits;
   const int k = static_cast<int>(d.size());
   const int n = seven.n;
+  // Built by appending: g++ 12 warns (-Wrestrict) on "." + a string temporary.
+  std::string out;
   if (n <= 7 && n - k >= -7) {
-    if (n <= 0) return "." + std::string(-n, '0') + d;
-    if (k <= n) return d + std::string(n - k, '0');
-    return d.substr(0, n) + "." + d.substr(n);
+    if (n <= 0) {
+      out.append(1, '.').append(static_cast<std::size_t>(-n), '0').append(d);
+    } else if (k <= n) {
+      out.append(d).append(static_cast<std::size_t>(n - k), '0');
+    } else {
+      out.append(d, 0, static_cast<std::size_t>(n)).append(1, '.').append(d, static_cast<std::size_t>(n));
+    }
+    return out;
   }
-  std::string out = d.substr(0, 1);
-  if (k > 1) out += "." + d.substr(1);
+  out.append(d, 0, 1);
+  if (k > 1) out.append(1, '.').append(d, 1);
   const int e = n - 1;
   const int a = e < 0 ? -e : e;  // at most 45 for a float
   out += e >= 0 ? "E+" : "E-";
@@ -82,9 +89,14 @@ std::string integerText(std::int32_t value) {
 }
 
 std::string singleText(float value) {
-  return (isNegative(value) ? "-" : " ") + magnitudeText(value) + ' ';
+  std::string out(1, isNegative(value) ? '-' : ' ');
+  out.append(magnitudeText(value)).append(1, ' ');
+  return out;
 }
 
 std::string fileNumberText(float value) {
-  return (isNegative(value) ? "-" : "") + magnitudeText(value);
+  if (!isNegative(value)) return magnitudeText(value);
+  std::string out(1, '-');
+  out.append(magnitudeText(value));
+  return out;
 }

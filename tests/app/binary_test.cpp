@@ -206,7 +206,7 @@ TEST_F(BinaryTest, SecondRunIsRefusedWhileTheFirstWorksOnAndSaves) {
   second.send("x");
   EXPECT_EQ(second.waitExit(), 1);
   EXPECT_EQ(readFile("err2"),
-            "Permission denied\n"
+            "binwise: RARE.001: Permission denied\n"
             "binwise: RARE.001: another run of binwise is using this data file\n");
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
@@ -277,7 +277,7 @@ TEST_F(BinaryTest, DataFileThatCannotBeReadEndsTheRunAndStaysAsItIs) {
   session.pump(1000);
   session.send("x");
   EXPECT_EQ(session.waitExit(), 1);
-  EXPECT_EQ(readFile("err2"), "Path/File access error\n");
+  EXPECT_EQ(readFile("err2"), "binwise: RARE.001: Path/File access error\n");
   ASSERT_EQ(chmod(path("RARE.001").c_str(), 0644), 0);
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
@@ -315,19 +315,25 @@ TEST_F(BinaryTest, ScreenComesBackWholeAfterSuspendAndResize) {
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 
-TEST_F(BinaryTest, FailureMessageStaysOnStandardError) {
+// The line on standard error names the data file by the name it was found under.
+TEST_F(BinaryTest, FailureMessageStaysOnStandardErrorNamingTheDataFile) {
   const std::string cutShort = "\"A TECHNICIAN   \",\"17  \",0,1,\"no\"\r\n";
-  writeFile("RARE.001", cutShort);
-  PtySession session(options());
-  ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
-  EXPECT_EQ(session.line(2), "Input past end of file");
-  session.pump(1000);  // keys typed during the report's brief delay are thrown away
-  session.send("x");
+  for (const char* name : {"RARE.001", "rare.001"}) {
+    SCOPED_TRACE(name);
+    fs::remove(path("RARE.001"));
+    fs::remove(path("rare.001"));
+    writeFile(name, cutShort);
+    PtySession session(options());
+    ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
+    EXPECT_EQ(session.line(2), "Input past end of file");
+    session.pump(1000);  // keys typed during the report's brief delay are thrown away
+    session.send("x");
 
-  EXPECT_EQ(session.waitExit(), 1);
-  EXPECT_EQ(readFile("err"), "Input past end of file\n");
-  EXPECT_EQ(readFile("RARE.001"), cutShort);
-  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+    EXPECT_EQ(session.waitExit(), 1);
+    EXPECT_EQ(readFile("err"), "binwise: " + std::string(name) + ": Input past end of file\n");
+    EXPECT_EQ(readFile(name), cutShort);
+    EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+  }
 }
 
 TEST_F(BinaryTest, NoUsableTerminalIsAFailureBeforeAnythingIsShown) {

@@ -122,6 +122,7 @@ TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
 
   EXPECT_EQ(outcome.status, exitFailure);
   EXPECT_EQ(outcome.failureMessage, "Input past end of file");
+  EXPECT_EQ(outcome.failureFile, "RARE.001");
   EXPECT_EQ(terminal.screenText(),
             "\n"
             "Input past end of file\n"
@@ -267,6 +268,7 @@ TEST_F(RunTest, SecondRunOnTheSameDataFileIsRefused) {
 
     EXPECT_EQ(outcome.status, exitFailure);
     EXPECT_EQ(outcome.failureMessage, "Permission denied");
+    EXPECT_EQ(outcome.failureFile, "RARE.001");
     EXPECT_EQ(outcome.notices,
               std::vector<std::string>{"binwise: RARE.001: another run of binwise is using this data file"});
     EXPECT_EQ(second.screenText(),
