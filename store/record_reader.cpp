@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "store/file_system.h"
-#include "terminal/entry_value.h"
+#include "terminal/number_grammar.h"
 #include "terminal/run_ending.h"
 
 namespace {
