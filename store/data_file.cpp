@@ -46,33 +46,11 @@ std::string nameForSaving() {
   return findDataFileName().value_or(std::string(defaultName));
 }
 
-// Reads the six fields of one record into record.
-void readRecord(RecordReader& reader, InventoryRecord& record) {
-  record.partNumber = readTextField(reader, partNumberWidth);
-  record.bin = readTextField(reader, binWidth);
-  record.have = readNumberField(reader);
-  record.want = readNumberField(reader);
-  record.description = readTextField(reader, descriptionWidth);
-  record.price = readTextField(reader, priceWidth);
-}
-
 // Reads records into table until the data ends; returns how many were read.
 int readRecords(int fd, InventoryTable& table) {
-  auto reader = std::make_unique<RecordReader>();
-  startReadingFile(*reader, fd);
-  int records = 0;
-  while (!atEndOfData(*reader)) {
-    if (records == tableSlots) {
-      // Only a whole further record makes the file over-full; an empty line
-      // or a record cut short after the last slot fails as anywhere else.
-      InventoryRecord beyond;
-      readRecord(*reader, beyond);
-      throw RunFailure{"The data file holds more than " + std::to_string(tableCapacity) + " items"};
-    }
-    readRecord(*reader, table[records]);
-    ++records;
-  }
-  return records;
+  RecordReader reader;
+  startReadingFile(reader, fd);
+  return readAllRecords(reader, table);
 }
 
 // The items the file gets: slots 1 to itemCount, within the table.
