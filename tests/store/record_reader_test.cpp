@@ -195,7 +195,12 @@ const ByteDelivery deliveries[] = {
 
 // A whole first field of n bytes, a quoted filler and its comma, so that
 // what follows it starts at byte n.
-std::string filler(std::size_t n) { return "\"" + std::string(n - 3, 'f') + "\","; }
+std::string filler(std::size_t n) {
+  std::string field(n, 'f');
+  field.front() = '"';
+  field.replace(n - 2, 2, "\",");
+  return field;
+}
 
 // The rests of records (from their second field on) to put across the
 // reader's chunk edge, each of which a reader with pointers might get wrong.

@@ -73,7 +73,10 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 template <std::size_t N>
 std::string shown(const FixedText<N>& field) {
-  return "[" + field.str() + "]";
+  std::string text(1, '[');
+  text += field.view();
+  text += ']';
+  return text;
 }
 
 }  // namespace

@@ -86,11 +86,16 @@ TEST(NumberGrammar, ShortDecimalsRoundAsTheirExactText) {
   std::uniform_int_distribution<int> power(-13, 13);
   std::uniform_int_distribution<int> digit(0, 9);
   for (int i = 0; i < 1000000; ++i) {
+    // Digits, a third of them with a point among them, and an exponent.
     std::string text;
     const int n = digitCount(random);
-    for (int d = 0; d < n; ++d) text += static_cast<char>('0' + digit(random));
-    if (i % 3 == 1) text.insert(static_cast<std::size_t>(digit(random)) % text.size(), ".");
-    text += "e" + std::to_string(power(random));
+    const int point = i % 3 == 1 ? digit(random) % n : -1;
+    for (int d = 0; d < n; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + digit(random));
+    }
+    text += 'e';
+    text += std::to_string(power(random));
     float expected = 0;
     std::from_chars(text.data(), text.data() + text.size(), expected);
     const FileNumber read = readFileNumber(text);
