@@ -1,46 +1,25 @@
 // The built program on a pseudo-terminal, as a technician starts it.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tests/support/fixtures.h"
 #include "tests/support/pty_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string exampleFile =
-    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
-    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
-
 const char* const menuPrompt = "             enter number?";
 
-class BinaryTest : public ::testing::Test {
+// The program runs in the test's own directory.
+class BinaryTest : public InWorkDirectory {
  protected:
-  void SetUp() override {
-    directory = fs::temp_directory_path() / ("binwise-binary-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-  }
-  void TearDown() override { fs::remove_all(directory); }
-
   std::string path(const std::string& name) const { return (directory / name).string(); }
-  std::string readFile(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
 
   // The program with its standard error sent to the file "err".
   PtyOptions options() const {
@@ -49,8 +28,6 @@ class BinaryTest : public ::testing::Test {
     o.directory = directory.string();
     return o;
   }
-
-  fs::path directory;
 };
 
 TEST_F(BinaryTest, FirstRunQuitWritesTheFileAndGivesTheTerminalBack) {
@@ -69,7 +46,7 @@ TEST_F(BinaryTest, FirstRunQuitWritesTheFileAndGivesTheTerminalBack) {
   EXPECT_EQ(session.waitExit(), 0);
   EXPECT_EQ(readFile("RARE.001"),
             "\"A TECHNICIAN   \",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
-  EXPECT_FALSE(fs::exists(path("RARE.001.save")));
+  EXPECT_FALSE(fs::exists("RARE.001.save"));
   EXPECT_EQ(readFile("err"), "");
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
@@ -87,7 +64,7 @@ TEST_F(BinaryTest, EndingSignalsLeaveTheDataFileAndKeepTheWorkUnlessInterrupted)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.atPause ? " at a pause" : " at an entry"));
-    fs::remove(path("RARE.001.save"));
+    fs::remove("RARE.001.save");
     writeFile("RARE.001", exampleFile);
     PtySession session(options());
     ASSERT_TRUE(session.waitFor("push a key"));
@@ -99,7 +76,7 @@ TEST_F(BinaryTest, EndingSignalsLeaveTheDataFileAndKeepTheWorkUnlessInterrupted)
 
     EXPECT_EQ(session.waitExit(), 130);
     EXPECT_EQ(readFile("RARE.001"), exampleFile);
-    EXPECT_EQ(fs::exists(path("RARE.001.save")), c.rescued);
+    EXPECT_EQ(fs::exists("RARE.001.save"), c.rescued);
     if (c.rescued) {
       EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
     }
@@ -178,7 +155,7 @@ TEST_F(BinaryTest, NoUsableTerminalIsAFailureBeforeAnythingIsShown) {
   EXPECT_EQ(session.waitExit(), 1);
   EXPECT_EQ(readFile("err"), "Illegal function call\n");
   EXPECT_EQ(session.output(), "");
-  EXPECT_FALSE(fs::exists(path("RARE.001")));
+  EXPECT_FALSE(fs::exists("RARE.001"));
 }
 
 }  // namespace

@@ -9,20 +9,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/support/fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The plain text of a formatter's output: bold and underline are drawn by
 // overstriking a character with a backspace.
@@ -65,13 +59,13 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, PutsTheProgramAndItsManPageInPlace) {
-  ASSERT_EQ(installStatus, 0) << fileText(prefix / "install.log");
+  ASSERT_EQ(installStatus, 0) << readFile(prefix / "install.log");
   const fs::path program = prefix / "bin" / "binwise";
   const fs::path page = prefix / "share" / "man" / "man1" / "binwise.1";
   ASSERT_TRUE(fs::is_regular_file(program));
   EXPECT_EQ(access(program.c_str(), X_OK), 0);
   ASSERT_TRUE(fs::is_regular_file(page));
-  EXPECT_EQ(fileText(page).rfind(".TH BINWISE 1", 0), 0u);
+  EXPECT_EQ(readFile(page).rfind(".TH BINWISE 1", 0), 0u);
 }
 
 // Without a terminal the installed program reports the failure on standard
@@ -84,8 +78,8 @@ TEST_F(Installed, ProgramRunsAndReportsAMissingTerminal) {
                               (prefix / "bin" / "binwise").string() +
                               "' </dev/null >out 2>err";
   EXPECT_EQ(shell(command), 1);
-  EXPECT_EQ(fileText(work / "err"), "Illegal function call\n");
-  EXPECT_EQ(fileText(work / "out"), "");
+  EXPECT_EQ(readFile(work / "err"), "Illegal function call\n");
+  EXPECT_EQ(readFile(work / "out"), "");
   EXPECT_FALSE(fs::exists(work / "RARE.001"));
 }
 
@@ -107,9 +101,9 @@ TEST_F(Installed, ManPageRendersCleanly) {
     GTEST_SKIP() << "no man, groff or nroff on this machine";
   }
   ASSERT_EQ(shell(command + " 2>'" + err + "' >'" + out + "'"), 0);
-  EXPECT_EQ(fileText(err), "");
+  EXPECT_EQ(readFile(err), "");
 
-  const std::string text = withoutOverstrikes(fileText(out));
+  const std::string text = withoutOverstrikes(readFile(out));
   for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "THE DATA FILE", "TYPING AN ENTRY",
                               "PRINTING", "EXIT STATUS", "FILES"}) {
     EXPECT_NE(text.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;

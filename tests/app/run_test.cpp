@@ -1,92 +1,33 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "store/file_system.h"
-#include "tests/support/recording_printer.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps the screen seen at every wait for a key, so that a test can look at
-// screens that later ones replaced.
-class WaitRecordingTerminal : public ScriptedTerminal {
- public:
-  std::vector<ScreenModel> screens;
-  Key waitForKey() override {
-    screens.push_back(shown);
-    return ScriptedTerminal::waitForKey();
-  }
-  // Whether some screen seen at a wait had text as its line row.
-  bool showedLine(int row, const std::string& text) const { return findLine(row, text) != nullptr; }
-  // The first screen seen at a wait with text as its line row, or null.
-  const ScreenModel* findLine(int row, const std::string& text) const;
-};
-
-// Line row of a screen without trailing blanks.
-std::string lineOf(const ScreenModel& screen, int row) {
-  std::string line = screenLine(screen, row);
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
-}
-
-const ScreenModel* WaitRecordingTerminal::findLine(int row, const std::string& text) const {
-  for (const ScreenModel& screen : screens) {
-    if (lineOf(screen, row) == text) return &screen;
-  }
-  return nullptr;
-}
-
 const Key shiftAlone = plainKey(KeyKind::noCharacter);
 
-// Two items and the technician "A TECHNICIAN", number "17", as the program writes them.
-const std::string exampleFile =
-    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
-    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
-
-// Every run starts in a fresh, empty directory of its own.
-class RunTest : public ::testing::Test {
+// Every run starts in a fresh, empty directory of its own; the screen at
+// every wait for a key is kept, so that a test can look at screens that
+// later ones replaced.
+class RunTest : public InWorkDirectory {
  protected:
   void SetUp() override {
-    oldDirectory = fs::current_path();
-    directory = fs::temp_directory_path() / ("binwise-run-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::current_path(directory);
-  }
-  void TearDown() override {
-    fileSystem = realFileSystem();
-    fs::current_path(oldDirectory);
-    fs::remove_all(directory);
-  }
-
-  static std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    InWorkDirectory::SetUp();
+    terminal.keepScreens = true;
   }
 
   RunOutcome run() { return runBinwise(terminal, printer); }
-
-  fs::path oldDirectory;
-  fs::path directory;
-  WaitRecordingTerminal terminal;
-  RecordingPrinter printer;
 };
 
 TEST_F(RunTest, FirstRunSetsUpGreetsAndQuitsWritingTheHeaderLine) {
@@ -114,12 +55,13 @@ TEST_F(RunTest, NextRunLoadsTheFileAndGoesStraightToTheWelcomeScreen) {
   terminal.press("6\r");
   ASSERT_EQ(run().status, exitQuit);
 
-  WaitRecordingTerminal second;
+  ScriptedTerminal second;
+  second.keepScreens = true;
   second.press(shiftAlone);
   second.press("6\r");
   EXPECT_EQ(runBinwise(second, printer).status, exitQuit);
   ASSERT_FALSE(second.screens.empty());  // no set-up: the first wait is the welcome's
-  EXPECT_EQ(lineOf(second.screens[0], 1), "          Dedicated inventory program for service parts");
+  EXPECT_EQ(trimmedLine(second.screens[0], 1), "          Dedicated inventory program for service parts");
   EXPECT_TRUE(second.showedLine(18, " This is a parts inventory for A VERY LONG TEC"));
   EXPECT_TRUE(second.showedLine(19, " Technician number 7"));
   EXPECT_TRUE(second.showedLine(20, " there is  0  items at this time"));
@@ -153,7 +95,7 @@ TEST_F(RunTest, GoingRoundTheMenuAnyNumberOfTimesEndsTheSameWay) {
 }
 
 TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
-  const std::string cutShort = exampleFile.substr(0, exampleFile.size() - 12);
+  const std::string cutShort(exampleFile.substr(0, exampleFile.size() - 12));
   writeFile("RARE.001", cutShort);
   terminal.press("x");
 
@@ -239,7 +181,8 @@ TEST_F(RunTest, CutOffRunsKeepTheTableBesideTheDataFile) {
     SCOPED_TRACE(c.cause);
     fs::remove("RARE.001.save");
     writeFile("RARE.001", exampleFile);
-    WaitRecordingTerminal cutOff;
+    ScriptedTerminal cutOff;
+    cutOff.keepScreens = true;
     cutOff.press(shiftAlone);
     if (c.signal != 0) cutOff.press(Key{KeyKind::endingSignal, 0, c.signal});
 
@@ -281,10 +224,10 @@ TEST_F(RunTest, PrinterFailureGoesBackToTheMenuWithNothingLost) {
   // and the invitation, with the cursor after it.
   const ScreenModel* failure = terminal.findLine(16, "Hit any key to return to main menu");
   ASSERT_NE(failure, nullptr);
-  EXPECT_EQ(lineOf(*failure, 12), "y to print, n to quit ? y");
-  EXPECT_EQ(lineOf(*failure, 13), "");
-  EXPECT_EQ(lineOf(*failure, 14), "Out of paper");
-  EXPECT_EQ(lineOf(*failure, 15), "");
+  EXPECT_EQ(trimmedLine(*failure, 12), "y to print, n to quit ? y");
+  EXPECT_EQ(trimmedLine(*failure, 13), "");
+  EXPECT_EQ(trimmedLine(*failure, 14), "Out of paper");
+  EXPECT_EQ(trimmedLine(*failure, 15), "");
   EXPECT_EQ(failure->row, 16);
   EXPECT_EQ(failure->column, 35);
   EXPECT_EQ(terminal.lineText(1), " MAIN MENU for inventory control program");

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "store/inventory_table.h"
-#include "terminal/run_ending.h"
-#include "tests/maintenance/maintenance_fixture.h"
+#include "terminal/console.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ std::string itemAnswers(const std::string& bin, const std::string& have, const s
   return bin + "\r" + have + "\r" + want + "\r" + price + "\r" + description + "\r";
 }
 
-class EnterDeleteSectionTest : public MaintenanceTest {};
+using EnterDeleteSectionTest = FreshProgram;
 
 TEST_F(EnterDeleteSectionTest, ItemsEnteredOutOfOrderAreSortedWhenTheMenuReturns) {
   terminal.press("1\r");
@@ -30,7 +29,7 @@ TEST_F(EnterDeleteSectionTest, ItemsEnteredOutOfOrderAreSortedWhenTheMenuReturns
   terminal.press("a1\r" + itemAnswers("K3", "3", "3", "3", "c"));
   terminal.press("\r");  // empty part number: back to the menu, which sorts
 
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
 
   EXPECT_EQ(listedPartNumbers(), (Strings{"A1", "A10", "B2", "a1"}));
   EXPECT_EQ(terminal.screenText(),
@@ -55,7 +54,7 @@ TEST_F(EnterDeleteSectionTest, NewItemIsStoredCutToItsFieldsAndShownOnTheNextPas
   terminal.press("1\r");
   terminal.press("A1\r" + itemAnswers("B7XYZ", "100", "10", "1.50 each", "washer flat"));
 
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);  // cut off at the next part number
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());  // cut off at the next part number
 
   ASSERT_EQ(program.itemCount, 2);
   const InventoryRecord& record = program.table[2];  // stays last until the menu sorts
@@ -79,7 +78,7 @@ TEST_F(EnterDeleteSectionTest, NewItemIsStoredCutToItsFieldsAndShownOnTheNextPas
 
 TEST_F(EnterDeleteSectionTest, QuotedCommaAndOverlongDescriptionAreCutSilently) {
   terminal.press("1\rP1\r" + itemAnswers("B", "1", "1", "1", "\"cap, 10 uF, 50 V, radial, 105 deg C\""));
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
   EXPECT_EQ(program.table[1].description.str(), "cap, 10 uF, 50 V, radial, 105 d");
 }
 
@@ -98,14 +97,14 @@ TEST_F(EnterDeleteSectionTest, RecordLineMovesTheDescriptionWhenHaveAndWantTakeM
     resetProgramState();
     listItem("A1", "B7", c.have, c.want, "1.50", "washer");
     terminal.press("1\r");
-    EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+    EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
     EXPECT_EQ((Strings{terminal.lineText(5), terminal.lineText(6)}), c.lines);
   }
   // With 100 and 10 the record fills exactly 80 columns and the description ends the line.
   resetProgramState();
   listItem("A1", "B7", 100, 10, "1.50", std::string(31, 'd'));
   terminal.press("1\r");
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
   EXPECT_EQ(terminal.lineText(5).size(), 80u);
   EXPECT_EQ(terminal.lineText(9), "to escape press ENTER or type the part and enter it as you will");
 }
@@ -119,7 +118,7 @@ TEST_F(EnterDeleteSectionTest, ListedPartNumberIsRefusedAndTheNextPassShowsTheLi
   terminal.press("ABC\r");
   terminal.press("Q");  // ends the pause and stands in the next entry
 
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
 
   EXPECT_EQ(listedPartNumbers(), (Strings{"A00", "ABC", "XYZ", "abc"}));
   EXPECT_EQ(terminal.lineText(5), "ABC            Q1      3    4   9.99" + std::string(10, ' ') + "listed one");
@@ -142,19 +141,19 @@ TEST_F(EnterDeleteSectionTest, PartNumberIsComparedInItsStoredFifteenCharacters)
 TEST_F(EnterDeleteSectionTest, RefusalShowsItsMessageAndWaitsForAKey) {
   listItem("ABC");
   terminal.press("1\rABC\r");
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);  // cut off in the pause
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());  // cut off in the pause
   EXPECT_EQ(terminal.lineText(13), "already have it listed");
   EXPECT_EQ(program.itemCount, 1);
 }
 
 TEST_F(EnterDeleteSectionTest, EmptyTableShowsNoHeadingAndDeletionFindsNothing) {
   terminal.press("1\r");
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
   EXPECT_EQ(terminal.screenText(),
             "\n\n\nto escape press ENTER or type the part and enter it as you will\nEVERY TIME\n\n?\n");
 
   terminal.press("2\rX\r");
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);  // cut off in the pause
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());  // cut off in the pause
   EXPECT_EQ(terminal.screenText(), "\n\nenter part number to be deleted? X\n can't find it please check p/n ok?\n");
   EXPECT_EQ(terminal.bells, 1);
 }
@@ -183,7 +182,7 @@ TEST_F(EnterDeleteSectionTest, DeletionMovesTheLastItemIntoTheSlotAndTheMenuSort
     for (const char* partNumber : {"A1", "B2", "C3", "D4"}) listItem(partNumber, "", 0, 0, "", partNumber);
     terminal.press(std::string("2\r") + c.typed + "\r");
 
-    EXPECT_THROW(enterDeleteSection(), RunInterrupted);  // cut off at the menu
+    EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());  // cut off at the menu
 
     EXPECT_EQ(listedPartNumbers(), c.after);
     EXPECT_EQ(terminal.lineText(6), "there's now  3  items on hand");
@@ -196,13 +195,13 @@ TEST_F(EnterDeleteSectionTest, DeletionMovesTheLastItemIntoTheSlotAndTheMenuSort
 TEST_F(EnterDeleteSectionTest, EnterAloneDeletesOnlyABlankPartNumber) {
   listItem("A1");
   terminal.press("2\r\r");  // 15 blanks searched: none listed
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
   EXPECT_EQ(program.itemCount, 1);
   EXPECT_EQ(terminal.lineText(4), " can't find it please check p/n ok?");
 
   listItem("");
   terminal.press("2\r\r");
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
   EXPECT_EQ(listedPartNumbers(), (Strings{"A1"}));
 }
 
@@ -224,7 +223,7 @@ TEST_F(EnterDeleteSectionTest, EveryMenuAnswerButOneAndTwoLeavesWithAClearedScre
 
 TEST_F(EnterDeleteSectionTest, NothingIsStoredUntilAllFivePromptsAreAnswered) {
   terminal.press("1\rP1\rB\r12\r4\r1.00\r");  // cut off at the description
-  EXPECT_THROW(enterDeleteSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(enterDeleteSection());
   EXPECT_EQ(program.itemCount, 0);
 }
 
@@ -234,15 +233,6 @@ TEST_F(EnterDeleteSectionTest, QuantityEntriesThatDoNotFitAreAskedAgain) {
   ASSERT_EQ(program.itemCount, 1);
   EXPECT_EQ(program.table[1].have, 8.0f);  // rounded half to even
   EXPECT_EQ(program.table[1].want, -32768.0f);
-}
-
-// Fills the table to its capacity with part numbers P0001..P0701.
-void fillTable() {
-  for (int i = 1; i <= tableCapacity; ++i) {
-    char partNumber[16];
-    std::snprintf(partNumber, sizeof partNumber, "P%04d", i);
-    listItem(partNumber);
-  }
 }
 
 TEST_F(EnterDeleteSectionTest, FullTableRefusesNewItemsUntilOneIsDeleted) {

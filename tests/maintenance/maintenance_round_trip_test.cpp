@@ -1,45 +1,19 @@
 // Items typed into the sections, saved to the data file and loaded again.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "maintenance/enter_delete_section.h"
 #include "maintenance/update_section.h"
 #include "store/data_file.h"
 #include "store/inventory_table.h"
-#include "tests/maintenance/maintenance_fixture.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-// Runs each test in a directory of its own, so that RARE.001 is the test's.
-class MaintenanceRoundTripTest : public MaintenanceTest {
- protected:
-  void SetUp() override {
-    MaintenanceTest::SetUp();
-    char pattern[] = "/tmp/binwise-round-trip-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(directory);
-  }
-  std::filesystem::path directory;
-  std::filesystem::path previous;
-};
-
-std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// Each test in a directory of its own, so that RARE.001 is the test's.
+using MaintenanceRoundTripTest = InWorkDirectory;
 
 TEST_F(MaintenanceRoundTripTest, AddChangeDeleteSaveAndLoadKeepsWhatWasTyped) {
   terminal.press("1\r");
@@ -66,7 +40,7 @@ TEST_F(MaintenanceRoundTripTest, AddChangeDeleteSaveAndLoadKeepsWhatWasTyped) {
   const InventoryTable before = program.table;
   saveDataFile();
 
-  EXPECT_EQ(fileBytes("RARE.001"),
+  EXPECT_EQ(readFile("RARE.001"),
             "\"ALEXANDRA PUBLI\",\"17  \",3,1,\"no                             \",\"no      \"\r\n"
             "\"CAP-10UF-50V-RA\",\"C123\",100,50,\"RULER 6' STEEL                 \",\"0.15, bu\"\r\n"
             "\"XY-9           \",\"B3  \",3,2,\"FUSER LAMP                     \",\"7       \"\r\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/inventory_table.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -24,19 +25,13 @@ void exchangeSortDirectly(InventoryTable& table, int n) {
   }
 }
 
-// Fills slots 1..n from part numbers; each record's other fields tell the
-// records apart, so that equal part numbers can be followed.
-void fillTable(const std::vector<std::string>& partNumbers) {
+// A fresh table of one item per part number; each record's other fields
+// tell the records apart, so that equal part numbers can be followed.
+void listPartNumbers(const std::vector<std::string>& partNumbers) {
   resetProgramState();
-  program.itemCount = static_cast<std::int16_t>(partNumbers.size());
   for (std::size_t i = 0; i < partNumbers.size(); ++i) {
-    InventoryRecord& record = program.table[i + 1];
-    record.partNumber.assign(partNumbers[i]);
-    record.bin.assign(std::to_string(i % 10000));
-    record.have = static_cast<float>(i);
-    record.want = static_cast<float>(i) / 2;
-    record.description.assign("item " + std::to_string(i));
-    record.price.assign(std::to_string(i * 3));
+    listItem(partNumbers[i], std::to_string(i % 10000), static_cast<float>(i), static_cast<float>(i) / 2,
+             std::to_string(i * 3), "item " + std::to_string(i));
   }
 }
 
@@ -104,7 +99,7 @@ TEST(SortByPartNumberTest, LeavesEveryArrangementAsTheExchangeSortDoes) {
 
   for (const Arrangement& arrangement : arrangements) {
     SCOPED_TRACE(arrangement.name);
-    fillTable(arrangement.partNumbers);
+    listPartNumbers(arrangement.partNumbers);
     program.table[0].partNumber.assign("header");
     if (program.itemCount + 1 < tableSlots) program.table[program.itemCount + 1].description.assign("past the end");
     InventoryTable expected = program.table;
@@ -117,7 +112,7 @@ TEST(SortByPartNumberTest, LeavesEveryArrangementAsTheExchangeSortDoes) {
 }
 
 TEST(SortByPartNumberTest, OrdersByUnsignedBytesOverThePaddedField) {
-  fillTable({"a1", "B2", "AB1", "\xe9", "A10", "AB", "A1", "ABC", "abc", "9", " X"});
+  listPartNumbers({"a1", "B2", "AB1", "\xe9", "A10", "AB", "A1", "ABC", "abc", "9", " X"});
   sortByPartNumber();
   std::vector<std::string> order;
   for (int slot = 1; slot <= program.itemCount; ++slot) order.push_back(program.table[slot].partNumber.str());
@@ -133,7 +128,7 @@ TEST(SortByPartNumberTest, OrdersByUnsignedBytesOverThePaddedField) {
 TEST(SortByPartNumberTest, EqualPartNumbersNeedNotKeepTheirOrder) {
   // Worked by hand: slot 1's B meets the smaller A in slot 3 and takes its
   // place, so the second B ends before the first.
-  fillTable({"B", "B", "A"});
+  listPartNumbers({"B", "B", "A"});
   sortByPartNumber();
   EXPECT_EQ(program.table[1].description.str().substr(0, 6), "item 2");
   EXPECT_EQ(program.table[2].description.str().substr(0, 6), "item 1");

@@ -7,8 +7,7 @@
 
 #include "maintenance/enter_delete_section.h"
 #include "store/inventory_table.h"
-#include "terminal/run_ending.h"
-#include "tests/maintenance/maintenance_fixture.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -16,10 +15,10 @@ using Strings = std::vector<std::string>;
 
 const char* const menuPrompt = " enter number ??";
 
-class UpdateSectionTest : public MaintenanceTest {};
+using UpdateSectionTest = FreshProgram;
 
 TEST_F(UpdateSectionTest, MenuShowsItsChoicesWithTwoQuestionMarks) {
-  EXPECT_THROW(updateSection(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(updateSection());
   EXPECT_EQ(terminal.screenText(),
             "\n"
             "\n"
@@ -69,7 +68,7 @@ TEST_F(UpdateSectionTest, QuantityPassShowsTheFoundItemOnACleanScreen) {
   listItem("A1", "B1", 12, 10, "3.50", "relay");
   terminal.press("1\rA1\r7\rA1\r");
 
-  EXPECT_THROW(updateSection(), RunInterrupted);  // cut off at the second new quantity
+  EXPECT_RUNS_OUT_OF_KEYS(updateSection());  // cut off at the second new quantity
 
   EXPECT_EQ(terminal.screenText(),
             "\n"
@@ -96,7 +95,7 @@ TEST_F(UpdateSectionTest, QuantityRecordLineMovesTheDescriptionPastEightColumnsO
     resetProgramState();
     listItem("A1", "B1", c.have, c.want, "3.50", std::string(31, 'r'));
     terminal.press("1\rA1\r");
-    EXPECT_THROW(updateSection(), RunInterrupted);
+    EXPECT_RUNS_OUT_OF_KEYS(updateSection());
     EXPECT_EQ((Strings{terminal.lineText(6), terminal.lineText(7), terminal.lineText(8)}), c.lines);
   }
 }
@@ -118,7 +117,7 @@ TEST_F(UpdateSectionTest, OnlyASmallYLeavesAfterAFailedSearch) {
       EXPECT_EQ(terminal.lineText(5).rfind("couldn't find it, want to quit y or n? ", 0), 0u);
       continue;
     }
-    EXPECT_THROW(updateSection(), RunInterrupted);  // cut off at the section menu
+    EXPECT_RUNS_OUT_OF_KEYS(updateSection());  // cut off at the section menu
     EXPECT_EQ(terminal.lineText(12), menuPrompt);
   }
 }
@@ -181,7 +180,7 @@ TEST_F(UpdateSectionTest, AttributeChoiceChangesOneFieldCutToItsWidth) {
 TEST_F(UpdateSectionTest, AttributeChoiceAsksBelowTheMenu) {
   listItem("A1");
   terminal.press("2\rA1\r1\r");
-  EXPECT_THROW(updateSection(), RunInterrupted);  // cut off at the new bin
+  EXPECT_RUNS_OUT_OF_KEYS(updateSection());  // cut off at the new bin
   EXPECT_EQ(terminal.lineText(11), " quit.....................................................5");
   EXPECT_EQ(terminal.lineText(13), "what part number will have an attribute changed ? A1");
   EXPECT_EQ(terminal.lineText(14), "");
@@ -201,7 +200,7 @@ TEST_F(UpdateSectionTest, TechnicianDetailsAreKeptWholeAndEnterAtThePauseLeaves)
   EXPECT_TRUE(terminal.script.empty());
 
   terminal.press("3\rALEXANDRA Q. PUBLIC-SMITH\r\"007 \"\r");
-  EXPECT_THROW(updateSection(), RunInterrupted);  // cut off in the pause
+  EXPECT_RUNS_OUT_OF_KEYS(updateSection());  // cut off in the pause
   EXPECT_EQ(terminal.lineText(13), "type your name now ? ALEXANDRA Q. PUBLIC-SMITH");
   EXPECT_EQ(terminal.lineText(14), "ALEXANDRA Q. PUBLIC-SMITH");
   EXPECT_EQ(terminal.lineText(15), "and your tech number? \"007 \"");
@@ -226,7 +225,7 @@ TEST_F(UpdateSectionTest, OnlyTheSmallLetterNAsksForThePartNumberAgain) {
       EXPECT_EQ(listedPartNumbers(), (Strings{"Z9"}));
       continue;
     }
-    EXPECT_THROW(updateSection(), RunInterrupted);  // cut off at the current part number
+    EXPECT_RUNS_OUT_OF_KEYS(updateSection());  // cut off at the current part number
     EXPECT_EQ(listedPartNumbers(), (Strings{"A1"}));
     EXPECT_EQ(terminal.screenText(), "\n\n what is current part number to be changed ?\n");
   }

@@ -1,15 +1,13 @@
 // The program itself, on a pseudo-terminal, printing through a stand-in `lp`
 // found first on the PATH.
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "terminal/printer.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pty_session.h"
 
 namespace fs = std::filesystem;
@@ -22,39 +20,26 @@ const char* const dataFile =
     "\"CD-5           \",\"B3  \",7,7,\"BELT                           \",\"3.10    \"\r\n"
     "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
-class PrintingBinaryTest : public testing::Test {
+class PrintingBinaryTest : public InWorkDirectory {
  protected:
-  fs::path dir;
-
   void SetUp() override {
-    char name[] = "/tmp/binwise-printing-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    fs::create_directory(dir / "bin");
-    std::ofstream(dir / "RARE.001", std::ios::binary) << dataFile;
+    InWorkDirectory::SetUp();
+    fs::create_directory("bin");
+    writeFile("RARE.001", dataFile);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Installs the stand-in lp, running body under /bin/sh.
   void standIn(const std::string& body) {
-    fs::path lp = dir / "bin" / "lp";
-    std::ofstream(lp) << "#!/bin/sh\nPATH=/usr/bin:/bin\nD='" << dir.string() << "'\n" << body << "\n";
-    fs::permissions(lp, fs::perms::owner_all);
+    writeFile("bin/lp", "#!/bin/sh\nPATH=/usr/bin:/bin\nD='" + directory.string() + "'\n" + body + "\n");
+    fs::permissions("bin/lp", fs::perms::owner_all);
   }
 
   PtyOptions options() {
     PtyOptions o;
     o.argv = {BINWISE_BINARY};
-    o.directory = dir.string();
-    o.environment = {"PATH=" + (dir / "bin").string() + ":/usr/bin:/bin"};
+    o.directory = directory.string();
+    o.environment = {"PATH=" + (directory / "bin").string() + ":/usr/bin:/bin"};
     return o;
-  }
-
-  std::string file(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
   }
 
   // From the welcome screen to the main menu's entry with choice typed in it.
@@ -86,23 +71,23 @@ TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytes) {
   EXPECT_EQ(s.waitExit(), 0);
 
   const std::string date = dateText();
-  EXPECT_EQ(file("job1"), date +
-                              "         inventory listing\r\n"
-                              "A TECHNICIAN            17  \r\n"
-                              "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
-                              "\r\n"
-                              "AB-1234          A12    5    10   12.50     DRUM UNIT                      \r\n"
-                              "CD-5             B3     7    7   3.10      BELT                           \r\n"
-                              "XY-9             B3     0    2.5   7         FUSER LAMP                     \r\n");
+  EXPECT_EQ(readFile("job1"), date +
+                                  "         inventory listing\r\n"
+                                  "A TECHNICIAN            17  \r\n"
+                                  "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
+                                  "\r\n"
+                                  "AB-1234          A12    5    10   12.50     DRUM UNIT                      \r\n"
+                                  "CD-5             B3     7    7   3.10      BELT                           \r\n"
+                                  "XY-9             B3     0    2.5   7         FUSER LAMP                     \r\n");
   const std::string indent(35, ' ');
-  EXPECT_EQ(file("job2"), date + "         please restock these items for \r\n"
-                                 "A TECHNICIAN     tech 17  \r\n"
-                                 "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
-                                 "AB-1234        A12    5      10    5 \r\n" +
-                              indent + "12.50        DRUM UNIT                      \r\n"
-                                       "XY-9           B3     0      2.5    2 \r\n" +
-                              indent + "7            FUSER LAMP                     \r\n");
-  EXPECT_FALSE(fs::exists(dir / "job3"));
+  EXPECT_EQ(readFile("job2"), date + "         please restock these items for \r\n"
+                                     "A TECHNICIAN     tech 17  \r\n"
+                                     "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
+                                     "AB-1234        A12    5      10    5 \r\n" +
+                                  indent + "12.50        DRUM UNIT                      \r\n"
+                                           "XY-9           B3     0      2.5    2 \r\n" +
+                                  indent + "7            FUSER LAMP                     \r\n");
+  EXPECT_FALSE(fs::exists("job3"));
 }
 
 TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
@@ -123,7 +108,7 @@ TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
   EXPECT_EQ(s.waitExit(), 0);
 
   // Written anew at quit: the want of 10.0 comes back in the file's own form.
-  std::string saved = file("RARE.001");
+  std::string saved = readFile("RARE.001");
   EXPECT_NE(saved.find("\"A12 \",5,10,"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("10.0"), std::string::npos) << saved;
 }

@@ -10,36 +10,23 @@
 #include <gtest/gtest.h>
 
 #include "store/inventory_table.h"
-#include "terminal/console.h"
 #include "terminal/printer.h"
-#include "tests/support/recording_printer.h"
-#include "terminal/run_ending.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-class RestockingReportTest : public testing::Test {
+class RestockingReportTest : public FreshProgram {
  protected:
-  ScriptedTerminal t;
-  RecordingPrinter p;
-
   void SetUp() override {
-    resetProgramState();
-    useTerminal(t);
-    usePrinter(p);
+    FreshProgram::SetUp();
     program.techName = "Pat Tech";
     program.techNumber = "42";
   }
 
-  void stock(const char* partNumber, float have, float want, const char* price = "4.25",
-             const char* description = "fuse") {
-    InventoryRecord& slot = program.table[++program.itemCount];
-    slot.partNumber = partNumber;
-    slot.bin = "B7";
-    slot.have = have;
-    slot.want = want;
-    slot.price = price;
-    slot.description = description;
+  // An item in bin B7, by default a fuse at 4.25.
+  static void stock(const char* partNumber, float have, float want, const char* price = "4.25",
+                    const char* description = "fuse") {
+    listItem(partNumber, "B7", have, want, price, description);
   }
 
   std::string header() {
@@ -55,22 +42,22 @@ TEST_F(RestockingReportTest, CountsStrictlyBelowWantedAndPrintsTwoLineRows) {
   stock("EQUAL", 5, 5);
   stock("ABOVE", 6, 5);
   stock("P2", 9.5f, 10, "0.99", "the widest description possible");
-  t.press("y\r");
+  terminal.press("y\r");
   EXPECT_EQ(restockingSection(), Screen::mainMenu);
-  EXPECT_EQ(t.screenText(),
+  EXPECT_EQ(terminal.screenText(),
             "\n\n\n\n\n\n\n\n"
             "                   checking list\n"
             "\n"
             " 2 items need restocking, printer ready?\n"
             "y to print, n to quit ? y\n");
-  ASSERT_EQ(p.jobs.size(), 1u);
+  ASSERT_EQ(printer.jobs.size(), 1u);
   const std::string indent(35, ' ');
-  EXPECT_EQ(p.jobs[0], header() +
-                           // 36 characters before the tab: the price goes to the second line
-                           "P1             B7     2      5    3 \r\n" +
-                           indent + "12.50        relay                          \r\n"
-                           "P2             B7     9.5      10    0 \r\n" +
-                           indent + "0.99         the widest description possible\r\n");
+  EXPECT_EQ(printer.jobs[0], header() +
+                                 // 36 characters before the tab: the price goes to the second line
+                                 "P1             B7     2      5    3 \r\n" +
+                                 indent + "12.50        relay                          \r\n"
+                                 "P2             B7     9.5      10    0 \r\n" +
+                                 indent + "0.99         the widest description possible\r\n");
 }
 
 TEST_F(RestockingReportTest, NeedRoundsTheExactDifferenceHalfToEven) {
@@ -94,12 +81,12 @@ TEST_F(RestockingReportTest, NeedRoundsTheExactDifferenceHalfToEven) {
     program.techName = "Pat Tech";
     program.techNumber = "42";
     stock("X", c.have, c.want);
-    p.jobs.clear();
-    t.press("y\r");
+    printer.jobs.clear();
+    terminal.press("y\r");
     EXPECT_EQ(restockingSection(), Screen::mainMenu);
-    ASSERT_EQ(p.jobs.size(), 1u);
-    EXPECT_EQ(p.jobs[0], header() + c.firstLine + "\r\n" + std::string(35, ' ') +
-                             "4.25         fuse                           \r\n")
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_EQ(printer.jobs[0], header() + c.firstLine + "\r\n" + std::string(35, ' ') +
+                                   "4.25         fuse                           \r\n")
         << c.have << " " << c.want;
   }
 }
@@ -107,37 +94,32 @@ TEST_F(RestockingReportTest, NeedRoundsTheExactDifferenceHalfToEven) {
 TEST_F(RestockingReportTest, OnlyALowerCaseYPrints) {
   stock("P1", 1, 5);
   for (const char* answer : {"Y", "yes", "n", ""}) {
-    t.press(std::string(answer) + "\r");
+    terminal.press(std::string(answer) + "\r");
     EXPECT_EQ(restockingSection(), Screen::mainMenu) << answer;
-    EXPECT_TRUE(t.script.empty()) << answer;
+    EXPECT_TRUE(terminal.script.empty()) << answer;
   }
-  EXPECT_TRUE(p.jobs.empty());
+  EXPECT_TRUE(printer.jobs.empty());
 }
 
 TEST_F(RestockingReportTest, NothingToRestockStillPrintsTheHeadingOnY) {
-  t.press("y\r");  // an empty table
+  terminal.press("y\r");  // an empty table
   EXPECT_EQ(restockingSection(), Screen::mainMenu);
-  EXPECT_EQ(t.lineText(11), " 0 items need restocking, printer ready?");
+  EXPECT_EQ(terminal.lineText(11), " 0 items need restocking, printer ready?");
   stock("FULL", 5, 5);
-  t.press("y\r");
+  terminal.press("y\r");
   EXPECT_EQ(restockingSection(), Screen::mainMenu);
-  EXPECT_EQ(t.lineText(11), " 0 items need restocking, printer ready?");
-  EXPECT_EQ(p.jobs, (std::vector<std::string>{header(), header()}));
+  EXPECT_EQ(terminal.lineText(11), " 0 items need restocking, printer ready?");
+  EXPECT_EQ(printer.jobs, (std::vector<std::string>{header(), header()}));
 }
 
 TEST_F(RestockingReportTest, PrinterFailurePropagatesAndLeavesTheTableAlone) {
   for (int i = 0; i < 5; ++i) stock("P", 1, 5);
-  p.failAfter = 300;
-  p.failMessage = "Device I/O error";
-  t.press("y\r");
-  try {
-    restockingSection();
-    FAIL() << "no printer failure";
-  } catch (const PrinterFailure& failure) {
-    EXPECT_EQ(failure.message, "Device I/O error");
-  }
-  EXPECT_EQ(p.abandoned, 1);
-  EXPECT_TRUE(p.jobs.empty());
+  printer.failAfter = 300;
+  printer.failMessage = "Device I/O error";
+  terminal.press("y\r");
+  EXPECT_PRINTER_FAILURE(restockingSection(), "Device I/O error");
+  EXPECT_EQ(printer.abandoned, 1);
+  EXPECT_TRUE(printer.jobs.empty());
   EXPECT_EQ(program.itemCount, 5);
   EXPECT_EQ(program.table[5].have, 1);
   EXPECT_EQ(program.table[5].want, 5);

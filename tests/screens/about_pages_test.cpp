@@ -4,42 +4,21 @@
 
 #include <cctype>
 #include <string>
-#include <vector>
 
 #include "screens/main_menu.h"
 #include "store/inventory_table.h"
-#include "terminal/console.h"
-#include "terminal/run_ending.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-// Keeps the screen seen at every wait for a key, so that a page is still
-// there after the next one.
-class PageRecordingTerminal : public ScriptedTerminal {
- public:
-  std::vector<ScreenModel> screens;
-  Key waitForKey() override {
-    screens.push_back(shown);
-    return ScriptedTerminal::waitForKey();
-  }
-};
-
-// Line row of a shown screen without trailing blanks.
-std::string lineOf(const ScreenModel& screen, int row) {
-  std::string line = screenLine(screen, row);
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
-}
-
-class AboutPagesTest : public ::testing::Test {
+// The screen at every wait for a key is kept, so that a page is still there
+// after the next one.
+class AboutPagesTest : public FreshProgram {
  protected:
   void SetUp() override {
-    resetProgramState();
-    useTerminal(terminal);
-    setUpScreen();
+    FreshProgram::SetUp();
+    terminal.keepScreens = true;
   }
-  PageRecordingTerminal terminal;
 };
 
 TEST_F(AboutPagesTest, FirstPageFillsLinesOneToTwentyTwo) {
@@ -49,18 +28,18 @@ TEST_F(AboutPagesTest, FirstPageFillsLinesOneToTwentyTwo) {
   ASSERT_EQ(terminal.screens.size(), 2u);
   const ScreenModel& page = terminal.screens[0];
 
-  EXPECT_EQ(lineOf(page, 18), " This file BINWISE.EXE will place the file RARE.001 in it's");
-  EXPECT_EQ(lineOf(page, 19), " directory. This file will contain your inventory list - back it up.");
-  EXPECT_EQ(lineOf(page, 22), "        Read the legal stuff .........press a key");
-  for (int row : {10, 11, 17, 21, 23, 24}) EXPECT_EQ(lineOf(page, row), "") << row;
+  EXPECT_EQ(trimmedLine(page, 18), " This file BINWISE.EXE will place the file RARE.001 in it's");
+  EXPECT_EQ(trimmedLine(page, 19), " directory. This file will contain your inventory list - back it up.");
+  EXPECT_EQ(trimmedLine(page, 22), "        Read the legal stuff .........press a key");
+  for (int row : {10, 11, 17, 21, 23, 24}) EXPECT_EQ(trimmedLine(page, row), "") << row;
   EXPECT_EQ(page.row, 23);  // nothing scrolled
   EXPECT_EQ(page.column, 1);
 
   // The paragraph: five blanks before its first line, one before the others.
-  EXPECT_EQ(lineOf(page, 1).find_first_not_of(' '), 5u);
+  EXPECT_EQ(trimmedLine(page, 1).find_first_not_of(' '), 5u);
   for (int row = 1; row <= 20; ++row) {
     SCOPED_TRACE(row);
-    std::string line = lineOf(page, row);
+    std::string line = trimmedLine(page, row);
     if (row <= 6) {
       EXPECT_LE(line.size(), 74u);
     }
@@ -80,14 +59,14 @@ TEST_F(AboutPagesTest, SecondPageHoldsTheTermsOnLinesOneToTwentyOne) {
   ASSERT_EQ(terminal.screens.size(), 2u);
   const ScreenModel& page = terminal.screens[1];
 
-  EXPECT_EQ(lineOf(page, 1), "                           NO WARRANTY");
-  EXPECT_EQ(lineOf(page, 18), "                     END OF TERMS AND CONDITIONS");
-  EXPECT_EQ(lineOf(page, 21), "press a key");
+  EXPECT_EQ(trimmedLine(page, 1), "                           NO WARRANTY");
+  EXPECT_EQ(trimmedLine(page, 18), "                     END OF TERMS AND CONDITIONS");
+  EXPECT_EQ(trimmedLine(page, 21), "press a key");
   EXPECT_EQ(page.row, 22);
   EXPECT_EQ(page.column, 1);
   for (int row = 2; row <= 17; ++row) {
     SCOPED_TRACE(row);
-    std::string line = lineOf(page, row);
+    std::string line = trimmedLine(page, row);
     EXPECT_EQ(line.find_first_not_of(' '), 1u);
     EXPECT_LE(line.size(), 77u);
     for (char c : line) EXPECT_FALSE(std::islower(static_cast<unsigned char>(c)));
@@ -100,7 +79,7 @@ TEST_F(AboutPagesTest, KeyAtFirstPageAndEnterAtSecondStartThatChoice) {
   terminal.press("\r");
   aboutPages();
   EXPECT_EQ(mainMenu(), Screen::stockReportSection);  // no wait: both keys were queued
-  EXPECT_EQ(lineOf(consoleScreen(), 17), "             enter number? 1");
+  EXPECT_EQ(consoleLine(17), "             enter number? 1");
 }
 
 TEST_F(AboutPagesTest, EnterAtBothPagesRedrawsTheMenuTwiceBeforeItWaits) {
@@ -109,7 +88,7 @@ TEST_F(AboutPagesTest, EnterAtBothPagesRedrawsTheMenuTwiceBeforeItWaits) {
   aboutPages();
   EXPECT_EQ(mainMenu(), Screen::mainMenu);
   EXPECT_EQ(mainMenu(), Screen::mainMenu);
-  EXPECT_THROW(mainMenu(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());
   EXPECT_EQ(terminal.lineText(17), "             enter number?");
 }
 
@@ -117,7 +96,7 @@ TEST_F(AboutPagesTest, ShiftAloneAtBothPagesLeavesTheEntryEmpty) {
   terminal.press(plainKey(KeyKind::noCharacter));
   terminal.press(plainKey(KeyKind::noCharacter));
   aboutPages();
-  EXPECT_THROW(mainMenu(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());
   EXPECT_EQ(terminal.lineText(17), "             enter number?");
 }
 

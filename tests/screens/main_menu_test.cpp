@@ -6,20 +6,17 @@
 
 #include "store/inventory_table.h"
 #include "terminal/console.h"
-#include "terminal/run_ending.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-class MainMenuTest : public ::testing::Test {
+// The mode flag as a run sets it at start.
+class MainMenuTest : public FreshProgram {
  protected:
   void SetUp() override {
-    resetProgramState();
-    useTerminal(terminal);
-    setUpScreen();
+    FreshProgram::SetUp();
     program.modeFlag = "false";
   }
-  ScriptedTerminal terminal;
 };
 
 TEST_F(MainMenuTest, ShowsTheChoicesAndBothCounts) {
@@ -29,7 +26,7 @@ TEST_F(MainMenuTest, ShowsTheChoicesAndBothCounts) {
   program.itemCount = 12;
   terminal.press("9");
 
-  EXPECT_THROW(mainMenu(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());
 
   EXPECT_EQ(terminal.screenText(),
             " MAIN MENU for inventory control program\n"
@@ -56,13 +53,13 @@ TEST_F(MainMenuTest, ShowsTheChoicesAndBothCounts) {
 }
 
 TEST_F(MainMenuTest, CountsAfterAFirstRunAreBothZero) {
-  EXPECT_THROW(mainMenu(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());
   EXPECT_EQ(terminal.lineText(14), " previous inventory count was  0");
   EXPECT_EQ(terminal.lineText(15), " now have  0  items on hand");
 }
 
 TEST_F(MainMenuTest, MarksTheRunForSavingBeforeTheChoiceIsRead) {
-  EXPECT_THROW(mainMenu(), RunInterrupted);  // the run is cut off at the entry
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());  // the run is cut off at the entry
   EXPECT_EQ(program.modeFlag, "save");
 }
 
@@ -119,12 +116,12 @@ TEST_F(MainMenuTest, EntryThatIsNoNumberIsAskedAgainBelowTheMenu) {
 TEST_F(MainMenuTest, NameTooLongForTheLineStartsOnItsOwnLine) {
   program.techName = std::string(47, 'N');
   program.techNumber = "17";
-  EXPECT_THROW(mainMenu(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());
   EXPECT_EQ(terminal.lineText(2), " This is private information for " + std::string(47, 'N'));
   EXPECT_EQ(terminal.lineText(3), " Number 17");
 
   program.techName = std::string(48, 'N');
-  EXPECT_THROW(mainMenu(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());
   EXPECT_EQ(terminal.lineText(2), " This is private information for");
   EXPECT_EQ(terminal.lineText(3), std::string(48, 'N') + " Number 17");
 }

@@ -7,20 +7,17 @@
 #include "screens/main_menu.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
-#include "terminal/run_ending.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-class WelcomeScreenTest : public ::testing::Test {
+// The mode flag as a run sets it at start.
+class WelcomeScreenTest : public FreshProgram {
  protected:
   void SetUp() override {
-    resetProgramState();
-    useTerminal(terminal);
-    setUpScreen();
+    FreshProgram::SetUp();
     program.modeFlag = "false";
   }
-  ScriptedTerminal terminal;
 };
 
 TEST_F(WelcomeScreenTest, ShowsEveryLineAndHandsOnToTheMenu) {
@@ -78,7 +75,7 @@ TEST_F(WelcomeScreenTest, NameTooLongForTheLineStartsOnItsOwnLine) {
 TEST_F(WelcomeScreenTest, CharacterKeyAtThePauseWaitsInTheMenuEntry) {
   terminal.press("2");
   welcomeScreen();
-  EXPECT_THROW(mainMenu(), RunInterrupted);  // waiting for more typing
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());  // waiting for more typing
   EXPECT_EQ(terminal.lineText(1), " MAIN MENU for inventory control program");
   EXPECT_EQ(terminal.lineText(17), "             enter number? 2");
 
@@ -91,14 +88,14 @@ TEST_F(WelcomeScreenTest, EnterAtThePauseIsAnEmptyChoiceThatRedrawsTheMenu) {
   terminal.press("\r");
   welcomeScreen();
   EXPECT_EQ(mainMenu(), Screen::mainMenu);  // taken at once, no key waited for
-  EXPECT_THROW(mainMenu(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());
   EXPECT_EQ(terminal.lineText(17), "             enter number?");
 }
 
 TEST_F(WelcomeScreenTest, ShiftAloneAtThePauseLeavesTheEntryEmpty) {
   terminal.press(plainKey(KeyKind::noCharacter));
   welcomeScreen();
-  EXPECT_THROW(mainMenu(), RunInterrupted);
+  EXPECT_RUNS_OUT_OF_KEYS(mainMenu());
   EXPECT_EQ(terminal.lineText(1), " MAIN MENU for inventory control program");
   EXPECT_EQ(terminal.lineText(17), "             enter number?");
 }

@@ -6,22 +6,13 @@
 #include <string>
 
 #include "store/data_file.h"
+#include "store/file_system.h"
 #include "store/inventory_table.h"
-#include "terminal/run_ending.h"
-#include "tests/store/work_directory.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 using DataFileLoad = InWorkDirectory;
-
-std::string loadFailure() {
-  try {
-    loadDataFile();
-  } catch (const RunFailure& failure) {
-    return failure.message;
-  }
-  return "(no failure)";
-}
 
 // A data file with a header line and the given number of item lines.
 std::string fileOfItems(int items) {
@@ -125,7 +116,7 @@ TEST_F(DataFileLoad, FailuresLeaveProgramAndFileAsTheyWere) {
     resetProgramState();
     program.techName = "before";
     writeFile("RARE.001", c.bytes);
-    EXPECT_EQ(loadFailure(), c.message) << c.what;
+    EXPECT_FAILURE(loadDataFile(), c.message) << c.what;
     EXPECT_EQ(program.techName, "before") << c.what;
     EXPECT_EQ(program.itemCount, 0) << c.what;
     EXPECT_EQ(program.table[1].partNumber.str(), std::string(15, '\0')) << c.what;
@@ -163,7 +154,7 @@ TEST_F(DataFileLoad, FileThatFailsOnceOpenEndsTheRunInsteadOfASetUp) {
     program.techName = "before";
     writeFile("RARE.001", exampleFile);
     c.inject();
-    EXPECT_EQ(loadFailure(), c.message) << c.what;
+    EXPECT_FAILURE(loadDataFile(), c.message) << c.what;
     EXPECT_EQ(program.techName, "before") << c.what;
     EXPECT_EQ(program.itemCount, 0) << c.what;
     fileSystem = realFileSystem();
@@ -178,11 +169,11 @@ TEST_F(DataFileLoad, HostileFilesEndQuicklyWithinBoundedMemory) {
   many.reserve(many.size() + 40 * 1000 * 1000);
   while (many.size() < 40u * 1000 * 1000) many += line;
   writeFile("RARE.001", many);
-  EXPECT_EQ(loadFailure(), "The data file holds more than 701 items");
+  EXPECT_FAILURE(loadDataFile(), "The data file holds more than 701 items");
 
   // A line of megabytes without a line end inside a quoted field.
   writeFile("RARE.001", fileOfItems(1) + "\"" + std::string(20 << 20, 'Z'));
-  EXPECT_EQ(loadFailure(), "Input past end of file");
+  EXPECT_FAILURE(loadDataFile(), "Input past end of file");
 }
 
 }  // namespace

@@ -6,21 +6,11 @@
 
 #include "store/data_file.h"
 #include "store/inventory_table.h"
-#include "terminal/run_ending.h"
-#include "tests/store/work_directory.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 using DataFileSave = InWorkDirectory;
-
-std::string saveFailure() {
-  try {
-    saveDataFile();
-  } catch (const RunFailure& failure) {
-    return failure.message;
-  }
-  return "(no failure)";
-}
 
 mode_t modeOf(const char* path) {
   struct stat status {};
@@ -168,33 +158,33 @@ TEST_F(DataFileSave, KeepsASymbolicLinkAndReplacesItsTarget) {
 TEST_F(DataFileSave, LinkIntoAMissingDirectoryIsPathNotFound) {
   std::filesystem::create_symlink("missing/real.001", "RARE.001");
   fillExample();
-  EXPECT_EQ(saveFailure(), "Path not found");
+  EXPECT_FAILURE(saveDataFile(), "Path not found");
   EXPECT_TRUE(std::filesystem::is_symlink("RARE.001"));
   EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
 }
 
 TEST_F(DataFileSave, RefusesWhatCannotBeWrittenAndKeepsTheOldFile) {
   ASSERT_EQ(mkdir("RARE.001", 0755), 0);
-  EXPECT_EQ(saveFailure(), "Path/File access error");
+  EXPECT_FAILURE(saveDataFile(), "Path/File access error");
   EXPECT_TRUE(std::filesystem::is_directory("RARE.001"));
   ASSERT_EQ(rmdir("RARE.001"), 0);
 
   ASSERT_EQ(mkfifo("RARE.001", 0644), 0);
-  EXPECT_EQ(saveFailure(), "Path/File access error") << "a pipe";
+  EXPECT_FAILURE(saveDataFile(), "Path/File access error") << "a pipe";
   EXPECT_TRUE(std::filesystem::is_fifo("RARE.001"));
   ASSERT_EQ(unlink("RARE.001"), 0);
 
   // Marked read-only: refused even for the super-user.
   writeFile("RARE.001", "old");
   ASSERT_EQ(chmod("RARE.001", 0444), 0);
-  EXPECT_EQ(saveFailure(), "Path/File access error") << "a read-only file";
+  EXPECT_FAILURE(saveDataFile(), "Path/File access error") << "a read-only file";
   EXPECT_EQ(readFile("RARE.001"), "old");
   EXPECT_EQ(modeOf("RARE.001"), 0444u);
   ASSERT_EQ(chmod("RARE.001", 0644), 0);
 
   if (geteuid() == 0) GTEST_SKIP() << "directory permissions do not bind the super-user";
   ASSERT_EQ(chmod(".", 0555), 0);
-  EXPECT_EQ(saveFailure(), "Path/File access error") << "a read-only directory";
+  EXPECT_FAILURE(saveDataFile(), "Path/File access error") << "a read-only directory";
   ASSERT_EQ(chmod(".", 0755), 0);
   EXPECT_EQ(readFile("RARE.001"), "old");
   EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});

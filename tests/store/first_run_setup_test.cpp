@@ -7,19 +7,16 @@
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/run_ending.h"
-#include "tests/support/scripted_terminal.h"
-#include "tests/store/work_directory.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 using FirstRunSetup = InWorkDirectory;
 
 TEST_F(FirstRunSetup, AsksForNameAndNumberAndKeepsThemWhole) {
-  ScriptedTerminal t;
-  useTerminal(t);
-  t.press("Marguerite Technician-Smith\r  0017\r");
+  terminal.press("Marguerite Technician-Smith\r  0017\r");
   EXPECT_EQ(firstRunSetup(), Screen::startSection);
-  EXPECT_EQ(t.screenText(),
+  EXPECT_EQ(terminal.screenText(),
             "  Binwise has detected that this is the first time you have opened\n"
             "  the data base. Your name and technician/employee number are used on all\n"
             "  printed reports. Please enter your name below as you want it to appear\n"
@@ -35,18 +32,14 @@ TEST_F(FirstRunSetup, AsksForNameAndNumberAndKeepsThemWhole) {
 }
 
 TEST_F(FirstRunSetup, ClearsTheScreenFirst) {
-  ScriptedTerminal t;
-  useTerminal(t);
   printText("left over");
-  t.press("A\rB\r");
+  terminal.press("A\rB\r");
   firstRunSetup();
-  EXPECT_EQ(t.lineText(1), "  Binwise has detected that this is the first time you have opened");
+  EXPECT_EQ(terminal.lineText(1), "  Binwise has detected that this is the first time you have opened");
 }
 
 TEST_F(FirstRunSetup, QuittingAtOnceWritesTheHeaderLineAlone) {
-  ScriptedTerminal t;
-  useTerminal(t);
-  t.press("A NAME OF TWENTY CHR\r17\r");
+  terminal.press("A NAME OF TWENTY CHR\r17\r");
   firstRunSetup();
   saveDataFile();
   EXPECT_EQ(readFile("RARE.001"),
@@ -59,9 +52,7 @@ TEST_F(FirstRunSetup, QuittingAtOnceWritesTheHeaderLineAlone) {
 }
 
 TEST_F(FirstRunSetup, BreakAtTheNameLeavesTheTechnicianUnset) {
-  ScriptedTerminal t;
-  useTerminal(t);
-  t.press("Half a na\x03");
+  terminal.press("Half a na\x03");
   EXPECT_THROW(firstRunSetup(), RunBreak);
   EXPECT_EQ(program.techName, "");
   EXPECT_EQ(program.modeFlag, "");

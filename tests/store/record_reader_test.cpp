@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "store/inventory_table.h"
-#include "terminal/run_ending.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/reader_comparison.h"
 
 namespace {
@@ -45,15 +45,6 @@ std::string readAll(std::string_view bytes) {
            shown(r.description) + "|" + shown(r.price) + ";";
   }
   return out;
-}
-
-std::string failureOf(std::string_view bytes) {
-  try {
-    readAll(bytes);
-  } catch (const RunFailure& failure) {
-    return failure.message;
-  }
-  return "(no failure)";
 }
 
 // The bytes of a literal that holds NUL bytes.
@@ -151,7 +142,7 @@ TEST(RecordReader, FailsWithTheRightMessage) {
       {"an exponent of 100000 digits", "\"A\",\"B\",1E" + std::string(100000, '7') + ",2,\"d\",\"p\"\r\n",
        "Overflow"},
   };
-  for (const Case& c : cases) EXPECT_EQ(failureOf(c.bytes), c.records) << c.what;
+  for (const Case& c : cases) EXPECT_FAILURE(readAll(c.bytes), c.records) << c.what;
 }
 
 TEST(RecordReader, LongTextsLoadWithinTheirWidth) {
@@ -178,7 +169,7 @@ TEST(RecordReader, LongTextsLoadWithinTheirWidth) {
   for (const auto& c : longNumberFields) {
     EXPECT_EQ(readAll("\"A\",\"B\"," + c.field + ",2,\"d\",\"p\"\r\n"), c.records) << c.field.substr(0, 8);
   }
-  EXPECT_EQ(failureOf(std::string(4 << 20, 'U')), "Input past end of file");
+  EXPECT_FAILURE(readAll(std::string(4 << 20, 'U')), "Input past end of file");
 }
 
 
@@ -255,10 +246,9 @@ struct HostileFile {
 std::vector<HostileFile> hostileFiles() {
   const std::string record = "\"A\",\"B\",1,2,\"d\",\"p\"\r\n";
   std::vector<HostileFile> files = {
-      {"the example file",
-       "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
-       "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-       "\"CX-77          \",\"B3  \",.5,1.234568E+07,\"FUSER                          \",\"99      \"\r\n"},
+      {"the example file and an item of large and small numbers",
+       std::string(exampleFile) +
+           "\"CX-77          \",\"B3  \",.5,1.234568E+07,\"FUSER                          \",\"99      \"\r\n"},
       {"empty", ""},
       {"a full table", timesOver(record, tableSlots)},
       {"one record too many", timesOver(record, tableSlots + 1)},

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "store/data_file.h"
+#include "store/file_system.h"
 #include "store/inventory_table.h"
-#include "terminal/run_ending.h"
-#include "tests/store/work_directory.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -98,11 +98,7 @@ class SaveFault : public InWorkDirectory {
     ASSERT_EQ(chmod("RARE.001", 0600), 0);
     // Enough items for the file to take several writes.
     program.techName = "FAULTS";
-    program.itemCount = 300;
-    for (int slot = 1; slot <= 300; ++slot) {
-      program.table[slot].partNumber = "PART-" + std::to_string(slot);
-      program.table[slot].have = static_cast<float>(slot);
-    }
+    fillTable(300);
   }
 };
 
@@ -139,14 +135,8 @@ TEST_F(SaveFault, EveryFailingStepKeepsTheOldFileAndCleansUp) {
     for (int nth = 1; nth <= calls; ++nth) {
       for (const auto& e : errors) {
         fault = Fault{step, nth, e.error, 0};
-        std::string message = "(no failure)";
-        try {
-          saveDataFile();
-        } catch (const RunFailure& failure) {
-          message = failure.message;
-        }
         std::string where = std::string(stepName(step)) + " #" + std::to_string(nth) + ", " + e.message;
-        EXPECT_EQ(message, e.message) << where;
+        EXPECT_FAILURE(saveDataFile(), e.message) << where;
         EXPECT_EQ(readFile("RARE.001"), exampleFile) << where;
         struct stat status {};
         EXPECT_EQ(lstat("RARE.001", &status), 0) << where;
@@ -173,7 +163,7 @@ TEST_F(SaveFault, WithoutHardLinksTheSaveStillSucceeds) {
 TEST_F(SaveFault, FailedFlushIsNeverRetried) {
   injectFaults();
   fault = Fault{Step::flushNew, 1, EIO, 0};
-  EXPECT_THROW(saveDataFile(), RunFailure);
+  EXPECT_FAILURE(saveDataFile(), "Device I/O error");
   EXPECT_EQ(fault.calls, 1);
 }
 
@@ -181,7 +171,7 @@ TEST_F(SaveFault, FailureOfTheFirstSaveLeavesNoFile) {
   std::filesystem::remove("RARE.001");
   injectFaults();
   fault = Fault{Step::flushDirectory, 1, EIO, 0};
-  EXPECT_THROW(saveDataFile(), RunFailure);
+  EXPECT_FAILURE(saveDataFile(), "Device I/O error");
   EXPECT_TRUE(directoryNames().empty());
 }
 

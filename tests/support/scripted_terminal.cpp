@@ -1,15 +1,10 @@
 #include "tests/support/scripted_terminal.h"
 
-namespace {
-
-// A line of the shown screen without its trailing blanks (empty cells count as blanks).
 std::string trimmedLine(const ScreenModel& screen, int row) {
   std::string line = screenLine(screen, row);
-  const std::size_t last = line.find_last_not_of(std::string_view(" \0", 2));
-  return last == std::string::npos ? std::string() : line.substr(0, last + 1);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
 }
-
-}  // namespace
 
 Key scriptKey(unsigned char byte) {
   switch (byte) {
@@ -28,6 +23,8 @@ Key scriptKey(unsigned char byte) {
       return characterKey(byte);
   }
 }
+
+ScriptedTerminal::ScriptedTerminal() { screenClear(shown); }
 
 void ScriptedTerminal::press(std::string_view text) {
   for (char c : text) script.push_back(scriptKey(static_cast<unsigned char>(c)));
@@ -70,7 +67,15 @@ std::optional<Key> ScriptedTerminal::takeTypedKey() {
   return key;
 }
 
+const ScreenModel* ScriptedTerminal::findLine(int row, std::string_view text) const {
+  for (const ScreenModel& screen : screens) {
+    if (trimmedLine(screen, row) == text) return &screen;
+  }
+  return nullptr;
+}
+
 Key ScriptedTerminal::waitForKey() {
+  if (keepScreens) screens.push_back(shown);
   if (script.empty()) return plainKey(KeyKind::inputLost);
   const Key key = script.front();
   script.pop_front();

@@ -5,12 +5,16 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/screen_model.h"
 #include "terminal/terminal_device.h"
 
 class ScriptedTerminal : public TerminalDevice {
  public:
+  // Starts with a blank screen as the one last shown, and no keys.
+  ScriptedTerminal();
+
   // Keys pressed one by one, each answering the next wait for a key. In text,
   // '\r' and '\n' are Enter, '\b' Backspace, '\t' Tab, '\x1b' Esc, '\x03'
   // Ctrl+C; every other byte is that character key.
@@ -27,7 +31,16 @@ class ScriptedTerminal : public TerminalDevice {
   int bells = 0;
   int shows = 0;   // calls of show()
   int delays = 0;  // calls of briefDelay()
-  ScreenModel shown{};  // the screen as last shown
+  ScreenModel shown;  // the screen as last shown
+
+  // When set, the screen shown at every wait for a key is kept in screens,
+  // so that a test can look at screens that later ones replaced.
+  bool keepScreens = false;
+  std::vector<ScreenModel> screens;
+  // The first kept screen whose line row reads text (trailing blanks aside), or null.
+  const ScreenModel* findLine(int row, std::string_view text) const;
+  // Whether some kept screen had text as its line row.
+  bool showedLine(int row, std::string_view text) const { return findLine(row, text) != nullptr; }
 
   // The console's screen as last shown: line row (1..25) without trailing blanks.
   std::string lineText(int row) const;
@@ -44,6 +57,9 @@ class ScriptedTerminal : public TerminalDevice {
   Key waitForKey() override;
   void briefDelay() override;
 };
+
+// Line row (1..25) of a screen without its trailing blanks.
+std::string trimmedLine(const ScreenModel& screen, int row);
 
 // Translates one byte of a script text into its key, by the rules of press().
 Key scriptKey(unsigned char byte);

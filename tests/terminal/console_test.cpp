@@ -5,25 +5,11 @@
 #include <string>
 
 #include "terminal/run_ending.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-class ConsoleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    useTerminal(terminal);
-    setUpScreen();
-  }
-
-  // Line row of the console's screen as it stands now, trailing blanks dropped.
-  static std::string line(int row) {
-    std::string text = screenLine(consoleScreen(), row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-
-  ScriptedTerminal terminal;
-};
+using ConsoleTest = FreshProgram;
 
 const Key homeKey = plainKey(KeyKind::home);
 
@@ -34,21 +20,21 @@ TEST_F(ConsoleTest, PrintsItemsNumbersAndTabs) {
   printTab(20);
   printText("end");
   printNumber(12345678.0f);
-  EXPECT_EQ(line(1), "Items:-3  .5" + std::string(7, ' ') + "end");  // "end" in column 20
-  EXPECT_EQ(line(2), " 1.234568E+07");
+  EXPECT_EQ(consoleLine(1), "Items:-3  .5" + std::string(7, ' ') + "end");  // "end" in column 20
+  EXPECT_EQ(consoleLine(2), " 1.234568E+07");
   EXPECT_EQ(consoleScreen().row, 3);
   EXPECT_EQ(consoleScreen().column, 1);
   EXPECT_EQ(terminal.shows, 0);  // output alone waits for nothing
 
   soundBell();
   EXPECT_EQ(terminal.bells, 1);
-  EXPECT_EQ(line(3), "");
+  EXPECT_EQ(consoleLine(3), "");
 }
 
 TEST_F(ConsoleTest, ClearScreenBlanksAndHomes) {
   printText("something");
   clearScreen();
-  EXPECT_EQ(line(1), "");
+  EXPECT_EQ(consoleLine(1), "");
   EXPECT_EQ(consoleScreen().row, 1);
   EXPECT_EQ(consoleScreen().column, 1);
 }
@@ -66,16 +52,16 @@ TEST_F(ConsoleTest, PromptAlwaysGetsQuestionMarkAndBlank) {
   terminal.press("a\rb\r");
   askText("");
   askText("Sure?");
-  EXPECT_EQ(line(1), "? a");
-  EXPECT_EQ(line(2), "Sure?? b");
+  EXPECT_EQ(consoleLine(1), "? a");
+  EXPECT_EQ(consoleLine(2), "Sure?? b");
 }
 
 TEST_F(ConsoleTest, PromptIsWrittenWithoutMovingToANewLine) {
   printText(std::string(70, '-'), Ending::joined);
   terminal.press("x\r");
   askText("Quantity on hand");
-  EXPECT_EQ(line(1), std::string(70, '-') + "Quantity o");
-  EXPECT_EQ(line(2), "n hand? x");
+  EXPECT_EQ(consoleLine(1), std::string(70, '-') + "Quantity o");
+  EXPECT_EQ(consoleLine(2), "n hand? x");
 }
 
 TEST_F(ConsoleTest, TextForAFieldIsCutOrPadded) {
@@ -138,8 +124,8 @@ TEST_F(ConsoleTest, NumberEntries) {
 TEST_F(ConsoleTest, RefusalsRepeatUntilAnAcceptableEntry) {
   terminal.press("abc\r1,000\r5 , 6\r7\r");
   EXPECT_EQ(askNumber("Price"), 7.0f);
-  EXPECT_EQ(line(10), "Price? 7");
-  EXPECT_EQ(line(9), "Redo from start");
+  EXPECT_EQ(consoleLine(10), "Price? 7");
+  EXPECT_EQ(consoleLine(9), "Redo from start");
 }
 
 TEST_F(ConsoleTest, EntryOverSeveralLinesEndsBelowItsLastLine) {
@@ -154,7 +140,7 @@ TEST_F(ConsoleTest, EntryOverSeveralLinesEndsBelowItsLastLine) {
   // An entry that ends in column 80 leaves no empty line below it.
   terminal.press(std::string(74, 'b') + "\r");
   askText("Note");
-  EXPECT_EQ(line(3), "Note? " + std::string(74, 'b'));
+  EXPECT_EQ(consoleLine(3), "Note? " + std::string(74, 'b'));
   EXPECT_EQ(consoleScreen().row, 4);
   EXPECT_EQ(consoleScreen().column, 1);
 }
@@ -183,10 +169,10 @@ TEST_F(ConsoleTest, TypedAheadEntryNeedsNoWait) {
 TEST_F(ConsoleTest, PauseKeyBecomesTheNextEntrysFirstKey) {
   terminal.press("1");
   pauseForKey();
-  EXPECT_EQ(line(1), "");  // the pause shows nothing of its own
+  EXPECT_EQ(consoleLine(1), "");  // the pause shows nothing of its own
   terminal.press("\r");
   EXPECT_EQ(askText("Choice"), "1");
-  EXPECT_EQ(line(1), "Choice? 1");
+  EXPECT_EQ(consoleLine(1), "Choice? 1");
 }
 
 TEST_F(ConsoleTest, PauseEndedWithEnterGivesAnEmptyEntryAtOnce) {
@@ -208,7 +194,7 @@ TEST_F(ConsoleTest, PauseKeepsKeysTypedBeforeItFirst) {
 
 TEST_F(ConsoleTest, PauseIsNotEndedByKeysTypedBeforeIt) {
   terminal.typeAhead("a");
-  EXPECT_THROW(pauseForKey(), RunInterrupted);  // it waited for a new key
+  EXPECT_RUNS_OUT_OF_KEYS(pauseForKey());  // it waited for a new key
 }
 
 TEST_F(ConsoleTest, PauseEndedByShiftAloneQueuesNothing) {
@@ -218,7 +204,7 @@ TEST_F(ConsoleTest, PauseEndedByShiftAloneQueuesNothing) {
   EXPECT_EQ(takeWaitingKey(), "");
   terminal.press("x\r");
   EXPECT_EQ(askText("X"), "x");
-  EXPECT_EQ(line(1), "X? x");
+  EXPECT_EQ(consoleLine(1), "X? x");
 }
 
 TEST_F(ConsoleTest, BreakShowsAfterTheWholeTypedText) {
@@ -227,7 +213,7 @@ TEST_F(ConsoleTest, BreakShowsAfterTheWholeTypedText) {
   terminal.press("\x03");
   terminal.press("after");
   EXPECT_THROW(askText("Part"), RunBreak);
-  EXPECT_EQ(line(1), "Part? abc*Break*");
+  EXPECT_EQ(consoleLine(1), "Part? abc*Break*");
   EXPECT_EQ(consoleScreen().column, 17);
   EXPECT_EQ(terminal.script.size(), 5u);  // nothing read past the break
 }
@@ -239,7 +225,7 @@ TEST_F(ConsoleTest, QueuedBreakEndsTheNextEntryAndDiscardsTheRest) {
   pauseForKey();
   terminal.typeAhead("more");
   EXPECT_THROW(askNumber("Qty"), RunBreak);
-  EXPECT_EQ(line(1), "Qty? *Break*");
+  EXPECT_EQ(consoleLine(1), "Qty? *Break*");
   EXPECT_EQ(takeWaitingKey(), "");
   EXPECT_TRUE(terminal.typed.empty());
 }
@@ -247,8 +233,8 @@ TEST_F(ConsoleTest, QueuedBreakEndsTheNextEntryAndDiscardsTheRest) {
 TEST_F(ConsoleTest, BreakAfterAnEntryFillingItsLineGoesOnTheNextLine) {
   terminal.press(std::string(74, 'b') + "\x03");
   EXPECT_THROW(askText("Note"), RunBreak);
-  EXPECT_EQ(line(1), "Note? " + std::string(74, 'b'));
-  EXPECT_EQ(line(2), "*Break*");
+  EXPECT_EQ(consoleLine(1), "Note? " + std::string(74, 'b'));
+  EXPECT_EQ(consoleLine(2), "*Break*");
 }
 
 TEST_F(ConsoleTest, TakeWaitingKeyGivesKeysAsText) {
@@ -290,23 +276,13 @@ TEST_F(ConsoleTest, TakeWaitingKeyTakesInOrderAndNeverWaits) {
 }
 
 TEST_F(ConsoleTest, LostKeyboardOrEndingSignalInterruptsEntriesAndPauses) {
-  try {
-    askText("Name");
-    ADD_FAILURE() << "askText returned without a keyboard";
-  } catch (const RunInterrupted& interrupted) {
-    EXPECT_EQ(interrupted.signal, 0);
-  }
+  EXPECT_RUNS_OUT_OF_KEYS(askText("Name"));
   const Key hangUp{KeyKind::endingSignal, 0, 1};
   terminal.press("12");
   terminal.press(hangUp);
-  try {
-    askInteger("Qty");
-    ADD_FAILURE() << "askInteger returned after a hang-up";
-  } catch (const RunInterrupted& interrupted) {
-    EXPECT_EQ(interrupted.signal, 1);
-  }
+  EXPECT_ENDING_SIGNAL(askInteger("Qty"), 1);
   terminal.press(hangUp);
-  EXPECT_THROW(pauseForKey(), RunInterrupted);
+  EXPECT_ENDING_SIGNAL(pauseForKey(), 1);
 }
 
 TEST_F(ConsoleTest, DiscardKeysAndWaitThrowsAwayEverythingTyped) {
@@ -322,7 +298,7 @@ TEST_F(ConsoleTest, DiscardKeysAndWaitThrowsAwayEverythingTyped) {
   EXPECT_EQ(terminal.script.size(), 5u);  // exactly one key waited for
   EXPECT_EQ(takeWaitingKey(), "");
   EXPECT_EQ(terminal.lineText(1), "Hit any key to return to system");
-  EXPECT_EQ(line(2), "");  // the key is not shown
+  EXPECT_EQ(consoleLine(2), "");  // the key is not shown
 
   terminal.script.clear();
   discardKeysAndWait();  // no keyboard: returns all the same

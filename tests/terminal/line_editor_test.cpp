@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixtures.h"
+
 namespace {
 
 using Keys = std::vector<Key>;
@@ -63,11 +65,6 @@ Edited edit(const Keys& keys, ScreenModel screen = promptedScreen()) {
     if (run.last == EditOutcome::bell) ++run.bells;
   }
   return run;
-}
-
-std::string trimmed(const ScreenModel& screen, int row) {
-  std::string line = screenLine(screen, row);
-  return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
 TEST(LineEditor, EditingKeys) {
@@ -132,7 +129,7 @@ TEST(LineEditor, EditingKeys) {
     EXPECT_EQ(run.bells, 0) << c.what;
     // The screen shows the entry after the prompt, the cursor at the edit position.
     const std::string line = "Part? " + c.text;
-    EXPECT_EQ(trimmed(run.screen, 1), line.substr(0, line.find_last_not_of(' ') + 1)) << c.what;
+    EXPECT_EQ(trimmedLine(run.screen, 1), line.substr(0, line.find_last_not_of(' ') + 1)) << c.what;
     EXPECT_EQ(run.screen.column, 7 + static_cast<int>(c.cursor)) << c.what;
   }
 }
@@ -145,7 +142,7 @@ TEST(LineEditor, KeysItDoesNotKnowRingTheBellAndChangeNothing) {
   EXPECT_EQ(run.bells, 6);
   EXPECT_EQ(run.editor.text, "abc");
   EXPECT_EQ(run.editor.cursor, 2u);
-  EXPECT_EQ(trimmed(run.screen, 1), "Part? abc");
+  EXPECT_EQ(trimmedLine(run.screen, 1), "Part? abc");
 }
 
 TEST(LineEditor, EnterAndBreakEndTheEntry) {
@@ -159,9 +156,9 @@ TEST(LineEditor, RemovedCharactersLeaveBlanksOnTheScreen) {
   Edited run = edit(typed("abcdef") + HOME + DEL);
   EXPECT_EQ(screenLine(run.screen, 1).substr(0, 13), "Part? bcdef  ");
   run = edit(typed("abcdef") + LEFT + LEFT + CEND);
-  EXPECT_EQ(trimmed(run.screen, 1), "Part? abcd");
+  EXPECT_EQ(trimmedLine(run.screen, 1), "Part? abcd");
   run = edit(typed("abcdef") + ESC);
-  EXPECT_EQ(trimmed(run.screen, 1), "Part?");
+  EXPECT_EQ(trimmedLine(run.screen, 1), "Part?");
   EXPECT_EQ(run.screen.column, 7);
 }
 
@@ -175,8 +172,8 @@ TEST(LineEditor, EndOfEntryPutsTheCursorAfterTheLastCharacter) {
 TEST(LineEditor, EntryRunsOnOverTheNextLines) {
   // From column 7, 74 characters fill line 1 and the rest goes to line 2.
   Edited run = edit(typed(std::string(74, 'a') + std::string(26, 'b')));
-  EXPECT_EQ(trimmed(run.screen, 1), "Part? " + std::string(74, 'a'));
-  EXPECT_EQ(trimmed(run.screen, 2), std::string(26, 'b'));
+  EXPECT_EQ(trimmedLine(run.screen, 1), "Part? " + std::string(74, 'a'));
+  EXPECT_EQ(trimmedLine(run.screen, 2), std::string(26, 'b'));
   EXPECT_EQ(run.screen.row, 2);
   EXPECT_EQ(run.screen.column, 27);
 
@@ -184,15 +181,15 @@ TEST(LineEditor, EntryRunsOnOverTheNextLines) {
   for (Key key : times(27, LEFT) + DEL) editEntry(run.editor, run.screen, key);
   EXPECT_EQ(run.screen.row, 1);
   EXPECT_EQ(run.screen.column, 80);
-  EXPECT_EQ(trimmed(run.screen, 1), "Part? " + std::string(73, 'a') + "b");
-  EXPECT_EQ(trimmed(run.screen, 2), std::string(25, 'b'));
+  EXPECT_EQ(trimmedLine(run.screen, 1), "Part? " + std::string(73, 'a') + "b");
+  EXPECT_EQ(trimmedLine(run.screen, 2), std::string(25, 'b'));
 }
 
 TEST(LineEditor, EntryEndingInColumn80LeavesTheLineFull) {
   Edited run = edit(typed(std::string(74, 'a')));
   EXPECT_EQ(run.screen.row, 1);
   EXPECT_EQ(run.screen.column, 81);
-  EXPECT_EQ(trimmed(run.screen, 2), "");
+  EXPECT_EQ(trimmedLine(run.screen, 2), "");
   editEntry(run.editor, run.screen, plainKey(KeyKind::left));
   EXPECT_EQ(run.screen.column, 80);
 }
@@ -208,11 +205,11 @@ ScreenModel promptOnLine24() {
 
 TEST(LineEditor, EntryRunningOffLine24ScrollsAndItsStartMovesUp) {
   Edited run = edit(typed(std::string(80, 'x')), promptOnLine24());
-  EXPECT_EQ(trimmed(run.screen, 1), "mark 2");
-  EXPECT_EQ(trimmed(run.screen, 22), "mark 23");
-  EXPECT_EQ(trimmed(run.screen, 23), "Part? " + std::string(74, 'x'));
-  EXPECT_EQ(trimmed(run.screen, 24), "xxxxxx");
-  EXPECT_EQ(trimmed(run.screen, 25), "");
+  EXPECT_EQ(trimmedLine(run.screen, 1), "mark 2");
+  EXPECT_EQ(trimmedLine(run.screen, 22), "mark 23");
+  EXPECT_EQ(trimmedLine(run.screen, 23), "Part? " + std::string(74, 'x'));
+  EXPECT_EQ(trimmedLine(run.screen, 24), "xxxxxx");
+  EXPECT_EQ(trimmedLine(run.screen, 25), "");
   EXPECT_EQ(run.editor.startRow, 23);
 
   // The moved start still anchors the entry: Home goes there, Esc blanks it all.
@@ -220,8 +217,8 @@ TEST(LineEditor, EntryRunningOffLine24ScrollsAndItsStartMovesUp) {
   EXPECT_EQ(run.screen.row, 23);
   EXPECT_EQ(run.screen.column, 7);
   for (Key key : ESC) editEntry(run.editor, run.screen, key);
-  EXPECT_EQ(trimmed(run.screen, 23), "Part?");
-  EXPECT_EQ(trimmed(run.screen, 24), "");
+  EXPECT_EQ(trimmedLine(run.screen, 23), "Part?");
+  EXPECT_EQ(trimmedLine(run.screen, 24), "");
 }
 
 TEST(LineEditor, PromptFillingLine24StartsTheEntryOnAScrolledLine) {
@@ -233,8 +230,8 @@ TEST(LineEditor, PromptFillingLine24StartsTheEntryOnAScrolledLine) {
   EXPECT_EQ(run.screen.row, 24);
   EXPECT_EQ(run.screen.column, 81);  // nothing typed: no scroll yet
   for (Key key : typed("ab")) editEntry(run.editor, run.screen, key);
-  EXPECT_EQ(trimmed(run.screen, 23), std::string(80, '?'));
-  EXPECT_EQ(trimmed(run.screen, 24), "ab");
+  EXPECT_EQ(trimmedLine(run.screen, 23), std::string(80, '?'));
+  EXPECT_EQ(trimmedLine(run.screen, 24), "ab");
   EXPECT_EQ(run.screen.column, 3);
 }
 
@@ -297,7 +294,7 @@ TEST(LineEditor, RandomKeysKeepTheEntryAndTheScreenInStep) {
     for (std::size_t i = 0; i < e.text.size(); ++i)
       shown += static_cast<char>(run.screen.cells[(start + i) / 80][(start + i) % 80]);
     EXPECT_EQ(shown, e.text) << "round " << round;
-    EXPECT_EQ(trimmed(run.screen, 25), "") << "round " << round;
+    EXPECT_EQ(trimmedLine(run.screen, 25), "") << "round " << round;
   }
 }
 

@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/recording_printer.h"
-#include "terminal/run_ending.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -112,12 +111,7 @@ TEST(PrinterChannel, FailureAbandonsTheJobAndTheNextReportStartsAfresh) {
   p.failAfter = 5;
   p.failMessage = "Out of paper";
   printerText("abc", J::joined);
-  try {
-    printerText(chars(50), J::joined);
-    FAIL() << "no failure";
-  } catch (const PrinterFailure& failure) {
-    EXPECT_EQ(failure.message, "Out of paper");
-  }
+  EXPECT_PRINTER_FAILURE(printerText(chars(50), J::joined), "Out of paper");
   EXPECT_EQ(p.abandoned, 1);
   EXPECT_FALSE(p.jobIsOpen);
   EXPECT_TRUE(p.jobs.empty());
@@ -146,12 +140,7 @@ TEST(PrinterChannel, RefusedHandOverAbandonsTheJob) {
   RefusingPrinter p;
   usePrinter(p);
   printerText(chars(30), J::joined);
-  try {
-    printerEndJob();
-    FAIL() << "no failure";
-  } catch (const PrinterFailure& failure) {
-    EXPECT_EQ(failure.message, "Device unavailable");
-  }
+  EXPECT_PRINTER_FAILURE(printerEndJob(), "Device unavailable");
   EXPECT_EQ(p.abandoned, 1);
 }
 

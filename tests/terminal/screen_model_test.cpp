@@ -4,17 +4,14 @@
 
 #include <string>
 
+#include "tests/support/fixtures.h"
+
 namespace {
 
 ScreenModel clearedScreen() {
   ScreenModel screen;
   screenClear(screen);
   return screen;
-}
-
-std::string trimmed(const ScreenModel& screen, int row) {
-  std::string line = screenLine(screen, row);
-  return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
 // Puts the cursor at (row, column) as if that much had been printed.
@@ -53,8 +50,8 @@ TEST(ScreenLineEnd, AfterAFullLineLeavesNoEmptyLine) {
   ScreenModel screen = clearedScreen();
   screenPrintItem(screen, std::string(80, 'x'), Ending::endOfLine);
   screenPrintItem(screen, "next", Ending::endOfLine);
-  EXPECT_EQ(trimmed(screen, 1), std::string(80, 'x'));
-  EXPECT_EQ(trimmed(screen, 2), "next");
+  EXPECT_EQ(trimmedLine(screen, 1), std::string(80, 'x'));
+  EXPECT_EQ(trimmedLine(screen, 2), "next");
   EXPECT_EQ(screen.row, 3);
   EXPECT_EQ(screen.column, 1);
 }
@@ -62,27 +59,27 @@ TEST(ScreenLineEnd, AfterAFullLineLeavesNoEmptyLine) {
 TEST(ScreenLineEnd, OnLine24ScrollsTheTextAreaAndLeavesLine25Alone) {
   ScreenModel screen = clearedScreen();
   for (int n = 1; n <= 24; ++n) screenPrintItem(screen, "line " + std::to_string(n), Ending::endOfLine);
-  EXPECT_EQ(trimmed(screen, 1), "line 2");
-  EXPECT_EQ(trimmed(screen, 23), "line 24");
-  EXPECT_EQ(trimmed(screen, 24), "");
-  EXPECT_EQ(trimmed(screen, 25), "");
+  EXPECT_EQ(trimmedLine(screen, 1), "line 2");
+  EXPECT_EQ(trimmedLine(screen, 23), "line 24");
+  EXPECT_EQ(trimmedLine(screen, 24), "");
+  EXPECT_EQ(trimmedLine(screen, 25), "");
   EXPECT_EQ(screen.row, 24);
   EXPECT_EQ(screen.column, 1);
 
   // A full line 24 ended scrolls once, not twice.
   screenPrintItem(screen, std::string(80, 'z'), Ending::endOfLine);
-  EXPECT_EQ(trimmed(screen, 23), std::string(80, 'z'));
-  EXPECT_EQ(trimmed(screen, 22), "line 24");
-  EXPECT_EQ(trimmed(screen, 24), "");
+  EXPECT_EQ(trimmedLine(screen, 23), std::string(80, 'z'));
+  EXPECT_EQ(trimmedLine(screen, 22), "line 24");
+  EXPECT_EQ(trimmedLine(screen, 24), "");
 }
 
 TEST(ScreenLineEnd, TextRunningOffLine24ScrollsWhileWriting) {
   ScreenModel screen = screenAt(24, 1);
   screenPrintItem(screen, std::string(85, 'q'), Ending::joined);
-  EXPECT_EQ(trimmed(screen, 23), std::string(80, 'q'));
-  EXPECT_EQ(trimmed(screen, 24), "qqqqq");
+  EXPECT_EQ(trimmedLine(screen, 23), std::string(80, 'q'));
+  EXPECT_EQ(trimmedLine(screen, 24), "qqqqq");
   EXPECT_EQ(screen.column, 6);
-  EXPECT_EQ(trimmed(screen, 25), "");
+  EXPECT_EQ(trimmedLine(screen, 25), "");
 }
 
 // The fit rule: an item that does not fit the rest of a started line begins a new one.
@@ -110,7 +107,7 @@ TEST(ScreenPrintItem, FitRule) {
       EXPECT_EQ(screen.cells[c.startRow - 1][c.startColumn - 2], ' ') << "column " << c.column;
     }
     if (c.startRow == 2) {
-      EXPECT_EQ(trimmed(screen, 1), "") << "column " << c.column;
+      EXPECT_EQ(trimmedLine(screen, 1), "") << "column " << c.column;
     }
   }
 }
@@ -120,16 +117,16 @@ TEST(ScreenPrintItem, EmptyTextWithLineEndPrintsAnEmptyLine) {
   screenPrintItem(screen, "a", Ending::endOfLine);
   screenPrintItem(screen, "", Ending::endOfLine);
   screenPrintItem(screen, "b", Ending::endOfLine);
-  EXPECT_EQ(trimmed(screen, 1), "a");
-  EXPECT_EQ(trimmed(screen, 2), "");
-  EXPECT_EQ(trimmed(screen, 3), "b");
+  EXPECT_EQ(trimmedLine(screen, 1), "a");
+  EXPECT_EQ(trimmedLine(screen, 2), "");
+  EXPECT_EQ(trimmedLine(screen, 3), "b");
 }
 
 TEST(ScreenPrintItem, JoinedItemsContinueOnTheLine) {
   ScreenModel screen = clearedScreen();
   screenPrintItem(screen, "Items: ", Ending::joined);
   screenPrintItem(screen, " 5 ", Ending::joined);
-  EXPECT_EQ(trimmed(screen, 1), "Items:  5");
+  EXPECT_EQ(trimmedLine(screen, 1), "Items:  5");
   EXPECT_EQ(screen.column, 11);
 }
 
@@ -158,7 +155,7 @@ TEST(ScreenTab, MovesToTheTargetColumn) {
     screenTab(screen, c.tab);
     EXPECT_EQ(screen.row, c.row) << "from " << c.fromColumn << " tab " << c.tab;
     EXPECT_EQ(screen.column, c.column) << "from " << c.fromColumn << " tab " << c.tab;
-    EXPECT_EQ(trimmed(screen, 1), c.line1) << "from " << c.fromColumn << " tab " << c.tab;
+    EXPECT_EQ(trimmedLine(screen, 1), c.line1) << "from " << c.fromColumn << " tab " << c.tab;
   }
 }
 
@@ -170,7 +167,7 @@ TEST(ScreenTab, WritesBlanksOverWhatWasThere) {
   screenPrintItem(screen, "x", Ending::joined);
   screenTab(screen, 6);
   screenPrintItem(screen, "y", Ending::joined);
-  EXPECT_EQ(trimmed(screen, 1), "x    yghij");
+  EXPECT_EQ(trimmedLine(screen, 1), "x    yghij");
 }
 
 TEST(ScreenTab, ColumnPastTheCursorEndsTheLineAndPadsTheNext) {
@@ -179,7 +176,7 @@ TEST(ScreenTab, ColumnPastTheCursorEndsTheLineAndPadsTheNext) {
   EXPECT_EQ(screen.row, 6);
   EXPECT_EQ(screen.column, 16);
   screenPrintItem(screen, "v", Ending::joined);
-  EXPECT_EQ(trimmed(screen, 6), std::string(15, ' ') + "v");
+  EXPECT_EQ(trimmedLine(screen, 6), std::string(15, ' ') + "v");
 }
 
 }  // namespace

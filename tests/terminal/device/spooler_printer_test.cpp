@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -20,45 +19,35 @@
 
 #include "terminal/device/ending_signals.h"
 #include "terminal/run_ending.h"
+#include "tests/support/fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SpoolerPrinterTest : public testing::Test {
+class SpoolerPrinterTest : public InWorkDirectory {
  protected:
-  fs::path dir;
   std::string savedPath;
 
   void SetUp() override {
+    InWorkDirectory::SetUp();
     signal(SIGPIPE, SIG_IGN);  // as the program does at start
-    char name[] = "/tmp/binwise-lp-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    fs::create_directory(dir / "bin");
+    fs::create_directory("bin");
     savedPath = std::getenv("PATH");
-    setenv("PATH", (dir / "bin").c_str(), 1);  // nothing but the stand-in
+    setenv("PATH", (directory / "bin").c_str(), 1);  // nothing but the stand-in
   }
   void TearDown() override {
     setenv("PATH", savedPath.c_str(), 1);
-    fs::remove_all(dir);
+    InWorkDirectory::TearDown();
   }
 
   // Installs a stand-in lp running body under /bin/sh.
   void standIn(const std::string& body) {
-    fs::path lp = dir / "bin" / "lp";
-    std::ofstream(lp) << "#!/bin/sh\nPATH=/usr/bin:/bin\n" << body << "\n";
-    fs::permissions(lp, fs::perms::owner_all);
+    writeFile("bin/lp", "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body + "\n");
+    fs::permissions("bin/lp", fs::perms::owner_all);
   }
 
-  std::string file(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  bool exists(const std::string& name) { return fs::exists(dir / name); }
-  std::string path(const std::string& name) { return (dir / name).string(); }
+  std::string path(const std::string& name) { return (directory / name).string(); }
 };
 
 // True when this process has no child left, running or a zombie.
@@ -67,27 +56,16 @@ bool noChildren() {
   return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
-// The message of the PrinterFailure that action throws, or "" when none.
-template <typename Action>
-std::string failureOf(Action action) {
-  try {
-    action();
-  } catch (const PrinterFailure& failure) {
-    return failure.message;
-  }
-  return "";
-}
-
 TEST_F(SpoolerPrinterTest, EachJobReachesLpWholeOnItsStandardInput) {
   standIn("cat >> '" + path("jobs") + "' && echo end >> '" + path("jobs") + "'\necho noise; echo noise >&2");
   SpoolerPrinter printer;
   printer.write("ab\r\n");
   printer.write("cd\r\n");
   printer.endJob();
-  EXPECT_EQ(file("jobs"), "ab\r\ncd\r\nend\n");
+  EXPECT_EQ(readFile("jobs"), "ab\r\ncd\r\nend\n");
   printer.write("second");
   printer.endJob();
-  EXPECT_EQ(file("jobs"), "ab\r\ncd\r\nend\nsecondend\n");
+  EXPECT_EQ(readFile("jobs"), "ab\r\ncd\r\nend\nsecondend\n");
   printer.endJob();  // no job open: nothing happens
   EXPECT_TRUE(noChildren());
 }
@@ -107,10 +85,10 @@ TEST_F(SpoolerPrinterTest, LpGetsAPipeAndNullOutputAndNoOtherDescriptor) {
   printer.write("x");
   printer.endJob();
   close(stray);
-  EXPECT_EQ(file("in"), "pipe:\n");
-  EXPECT_EQ(file("out"), "/dev/null\n");
-  EXPECT_EQ(file("err"), "/dev/null\n");
-  EXPECT_FALSE(exists("stray"));
+  EXPECT_EQ(readFile("in"), "pipe:\n");
+  EXPECT_EQ(readFile("out"), "/dev/null\n");
+  EXPECT_EQ(readFile("err"), "/dev/null\n");
+  EXPECT_FALSE(fs::exists("stray"));
 }
 
 TEST_F(SpoolerPrinterTest, RefusedJobsAreDeviceUnavailable) {
@@ -123,11 +101,10 @@ TEST_F(SpoolerPrinterTest, RefusedJobsAreDeviceUnavailable) {
                  Case{"killed", "cat > /dev/null; kill -9 $$"}}) {
     standIn(c.body);
     SpoolerPrinter printer;
-    std::string message = failureOf([&] {
+    EXPECT_PRINTER_FAILURE({
       printer.write("job\r\n");
       printer.endJob();
-    });
-    EXPECT_EQ(message, "Device unavailable") << c.name;
+    }, "Device unavailable") << c.name;
     EXPECT_TRUE(noChildren()) << c.name;
   }
 }
@@ -139,19 +116,18 @@ TEST_F(SpoolerPrinterTest, JobIsTakenWhenChildEndingsAreIgnored) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGCHLD, &ignore, &saved);
   SpoolerPrinter printer;
-  std::string message = failureOf([&] {
+  EXPECT_NO_THROW({
     printer.write("job\r\n");
     printer.endJob();
   });
   sigaction(SIGCHLD, &saved, nullptr);
-  EXPECT_EQ(message, "");
-  EXPECT_EQ(file("job"), "job\r\n");
+  EXPECT_EQ(readFile("job"), "job\r\n");
 }
 
 TEST_F(SpoolerPrinterTest, NoLpOnThePathIsDeviceUnavailableEveryTime) {
   SpoolerPrinter printer;
-  EXPECT_EQ(failureOf([&] { printer.write("x"); }), "Device unavailable");
-  EXPECT_EQ(failureOf([&] { printer.write("x"); }), "Device unavailable");
+  EXPECT_PRINTER_FAILURE(printer.write("x"), "Device unavailable");
+  EXPECT_PRINTER_FAILURE(printer.write("x"), "Device unavailable");
   EXPECT_NO_THROW(printer.endJob());
   EXPECT_TRUE(noChildren());
 }
@@ -162,7 +138,7 @@ TEST_F(SpoolerPrinterTest, LpGoingAwayDuringTheJobIsDeviceIOError) {
   // Killed is no refusal: lp gave no exit status at all.
   for (const char* body : {"exit 0", "kill -9 $$"}) {
     standIn(body);
-    EXPECT_EQ(failureOf([&] { printer.write(large); }), "Device I/O error") << body;
+    EXPECT_PRINTER_FAILURE(printer.write(large), "Device I/O error") << body;
     EXPECT_TRUE(noChildren()) << body;
   }
 
@@ -170,7 +146,7 @@ TEST_F(SpoolerPrinterTest, LpGoingAwayDuringTheJobIsDeviceIOError) {
   standIn("cat > '" + path("job") + "'");
   printer.write("next");
   printer.endJob();
-  EXPECT_EQ(file("job"), "next");
+  EXPECT_EQ(readFile("job"), "next");
 }
 
 TEST_F(SpoolerPrinterTest, LpThatDoesNotAnswerIsDeviceTimeout) {
@@ -186,12 +162,10 @@ TEST_F(SpoolerPrinterTest, LpThatDoesNotAnswerIsDeviceTimeout) {
     printer.answerTimeoutMs = 200;
     std::string job(c.bytes, 'x');
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(failureOf([&] {
-                printer.write(job);
-                printer.endJob();
-              }),
-              "Device timeout")
-        << c.name;
+    EXPECT_PRINTER_FAILURE({
+      printer.write(job);
+      printer.endJob();
+    }, "Device timeout") << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
     EXPECT_TRUE(noChildren()) << c.name;
   }
@@ -210,9 +184,8 @@ TEST_F(SpoolerPrinterTest, LpThatIsGivenUpTakesWhatItStartedWithIt) {
   standIn("sleep 30 & echo $! > '" + path("helper") + "'; exec sleep 20");
   SpoolerPrinter printer;
   printer.answerTimeoutMs = 200;
-  EXPECT_EQ(failureOf([&] { printer.write(std::string(std::size_t(1) << 20, 'x')); }),
-            "Device timeout");
-  pid_t helper = std::atoi(file("helper").c_str());
+  EXPECT_PRINTER_FAILURE(printer.write(std::string(std::size_t(1) << 20, 'x')), "Device timeout");
+  pid_t helper = std::atoi(readFile("helper").c_str());
   ASSERT_GT(helper, 0);
   for (int i = 0; i < 100 && running(helper); ++i) usleep(10000);
   EXPECT_FALSE(running(helper));
@@ -252,7 +225,7 @@ TEST_F(SpoolerPrinterTest, AbandonedJobIsNeverTakenByLp) {
     printer.write("part of a report");
   }  // going out of use abandons too
   EXPECT_TRUE(noChildren());
-  EXPECT_FALSE(exists("taken"));
+  EXPECT_FALSE(fs::exists("taken"));
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+#include "tests/support/fixtures.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "store/file_system.h"
+#include "terminal/console.h"
+#include "terminal/printer.h"
+#include "terminal/run_ending.h"
+
+void FreshProgram::SetUp() {
+  resetProgramState();
+  useTerminal(terminal);
+  setUpScreen();
+  usePrinter(printer);
+}
+
+void InWorkDirectory::SetUp() {
+  FreshProgram::SetUp();
+  previous = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "binwise-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+  directory = pattern;
+  std::filesystem::current_path(directory);
+  fileSystem = realFileSystem();
+}
+
+void InWorkDirectory::TearDown() {
+  fileSystem = realFileSystem();
+  std::filesystem::current_path(previous);
+  if (directory.empty()) return;
+  // A test may have taken away the owner's rights to show that a save is refused.
+  std::error_code ignored;
+  std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
+  std::filesystem::remove_all(directory, ignored);
+}
+
+std::string readFile(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  EXPECT_TRUE(out) << "could not write " << name;
+}
+
+std::set<std::string> directoryNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+void fillExample() {
+  program.techName = "A TECHNICIAN";
+  program.techNumber = "17";
+  program.itemCount = 0;
+  listItem("AB-1234", "A12", 5, 10, "12.50", "DRUM UNIT");
+  listItem("XY-9", "B3", 0, 2.5f, "7", "FUSER LAMP");
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  return field;
+}
+
+void listItem(std::string_view partNumber, std::string_view bin, float have, float want, std::string_view price,
+              std::string_view description) {
+  program.itemCount = static_cast<std::int16_t>(program.itemCount + 1);
+  InventoryRecord& record = program.table[program.itemCount];
+  record.partNumber = partNumber;
+  record.bin = bin;
+  record.have = have;
+  record.want = want;
+  record.price = price;
+  record.description = description;
+}
+
+void listItems(const std::vector<Item>& items) {
+  for (const Item& item : items) {
+    listItem(item.partNumber, item.bin, item.have, item.want, item.price, item.description);
+  }
+}
+
+void fillTable(int count) {
+  for (int i = 1; i <= count; ++i) {
+    char partNumber[16];
+    std::snprintf(partNumber, sizeof partNumber, "P%04d", i);
+    listItem(partNumber);
+  }
+}
+
+std::vector<std::string> listedPartNumbers() {
+  std::vector<std::string> partNumbers;
+  for (int slot = 1; slot <= program.itemCount; ++slot) {
+    std::string partNumber = program.table[slot].partNumber.str();
+    partNumber.erase(partNumber.find_last_not_of(' ') + 1);
+    partNumbers.push_back(partNumber);
+  }
+  return partNumbers;
+}
+
+std::string consoleLine(int row) { return trimmedLine(consoleScreen(), row); }
+
+CallEnding endingOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunFailure& failure) {
+    return {CallEnding::runFailure, failure.message, 0};
+  } catch (const PrinterFailure& failure) {
+    return {CallEnding::printerFailure, failure.message, 0};
+  } catch (const RunBreak&) {
+    return {CallEnding::runBreak, "", 0};
+  } catch (const RunInterrupted& interrupted) {
+    return {CallEnding::runInterrupted, "", interrupted.signal};
+  } catch (const std::exception& exception) {
+    return {CallEnding::otherException, exception.what(), 0};
+  } catch (...) {
+    return {CallEnding::otherException, "(not a std::exception)", 0};
+  }
+  return {};
+}
+
+namespace {
+
+std::string describe(const CallEnding& ending) {
+  switch (ending.kind) {
+    case CallEnding::returned:
+      return "returns";
+    case CallEnding::runFailure:
+      return "throws RunFailure " + ::testing::PrintToString(ending.message);
+    case CallEnding::printerFailure:
+      return "throws PrinterFailure " + ::testing::PrintToString(ending.message);
+    case CallEnding::runBreak:
+      return "throws RunBreak";
+    case CallEnding::runInterrupted:
+      if (ending.signal == 0) return "waits for a key once the script is used up (RunInterrupted)";
+      return "throws RunInterrupted with signal " + std::to_string(ending.signal);
+    case CallEnding::otherException:
+      return "throws another exception: " + ending.message;
+  }
+  return "ends in an unknown way";
+}
+
+}  // namespace
+
+::testing::AssertionResult endsAs(const char*, const char*, const char*, const char* statement,
+                                  const std::function<void()>& call, const CallEnding& expected) {
+  const CallEnding actual = endingOf(call);
+  if (actual.kind == expected.kind && actual.message == expected.message && actual.signal == expected.signal) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "Expected: " << statement << " " << describe(expected) << "\n"
+                                       << "  Actual: it " << describe(actual);
+}
