@@ -1,7 +1,10 @@
 // Binwise on the user's terminal, in the current directory.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/run.h"
 #include "terminal/device/ending_signals.h"
 #include "terminal/device/ncurses_terminal.h"
@@ -9,7 +12,11 @@
 
 // Sets the terminal up, runs the program and gives the terminal back; a
 // failure's message then stays visible on standard error.
-int main() {
+int main(int argc, char* argv[]) {
+  // Before anything touches the terminal or the data file.
+  CommandLineAnswer answer = readCommandLine(argc, argv);
+  if (!answer.run) return giveAnswer(answer);
+
   auto terminal = NcursesTerminal::open();
   if (!terminal) {
     std::fputs("Illegal function call\n", stderr);
@@ -19,13 +26,17 @@ int main() {
   installEndingSignalHandlers();
 
   RunOutcome outcome;
+  std::vector<std::string> printerTroubles;
   {
     SpoolerPrinter printer;
     outcome = runBinwise(*terminal, printer);
+    printerTroubles = printer.troubles();
   }
   terminal->restore();
+  for (const std::string& trouble : printerTroubles) std::fprintf(stderr, "binwise: %s\n", trouble.c_str());
   if (!outcome.failureMessage.empty()) {
-    std::fprintf(stderr, "%s\n", outcome.failureMessage.c_str());
+    std::string file = outcome.failureFile.empty() ? "" : outcome.failureFile + ": ";
+    std::fprintf(stderr, "binwise: %s%s\n", file.c_str(), outcome.failureMessage.c_str());
   }
   return outcome.status;
 }

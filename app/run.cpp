@@ -51,10 +51,11 @@ Screen step(Screen screen) {
 
 // A failure ends the run with the failure report; its message is kept for
 // standard error.
-Screen endByFailure(const std::string& message, RunOutcome& outcome) {
+Screen endByFailure(const std::string& message, RunOutcome& outcome, const std::string& file = "") {
   showFailureReport(message);
   outcome.status = exitFailure;
   outcome.failureMessage = message;
+  outcome.failureFile = file;
   return Screen::runEnded;
 }
 
@@ -68,7 +69,7 @@ Screen afterEnding(RunOutcome& outcome) {
     showPrinterFailure(failure.message);
     return Screen::mainMenu;
   } catch (const RunFailure& failure) {
-    return endByFailure(failure.message, outcome);
+    return endByFailure(failure.message, outcome, failure.file);
   } catch (const RunBreak&) {
     showBreakEnding();
     outcome.status = exitBreak;

@@ -15,6 +15,7 @@ inline constexpr int exitBreak = 130;
 struct RunOutcome {
   int status = exitQuit;
   std::string failureMessage;  // the failure's message, for standard error
+  std::string failureFile;     // the file the failure concerns, or empty
 };
 
 // Runs the program: fresh program state, start-up, screens until the run ends.

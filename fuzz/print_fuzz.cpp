@@ -1,6 +1,6 @@
 // Any items, tabs and line ends on the screen model and on the printer
-// channel: the screen keeps its cursor and line 25, and no printer line ever
-// runs past 80 characters.
+// channel: the screen keeps its cursor and line 25, no printer line ever runs
+// past 80 characters, and no control code but the line ends reaches the printer.
 
 #include <climits>
 #include <cstdint>
@@ -21,9 +21,9 @@ int tabTarget(long long n) {
   return static_cast<int>((n - 1) % screenColumns) + 1;
 }
 
-// Follows the printer's column over the bytes sent: a printable byte counts,
-// CR returns to the margin, backspace steps back. Reaching 80 must be followed
-// at once by CR LF.
+// Follows the printer's column over the UTF-8 sent: each character counts,
+// and the only control codes are line ends, CR then LF, which return to the
+// margin. Reaching 80 must be followed at once by CR LF.
 struct PrinterColumn {
   int column = 0;
   bool lineFull = false;
@@ -32,18 +32,19 @@ struct PrinterColumn {
   void follow(const std::string& bytes) {
     for (; checked < bytes.size(); ++checked) {
       const unsigned char byte = static_cast<unsigned char>(bytes[checked]);
+      if ((byte & 0xC0) == 0x80) continue;  // the rest of a character
       if (lineFull) {
-        FUZZ_CHECK(byte == '\r' && checked + 1 < bytes.size() && bytes[checked + 1] == '\n');
+        FUZZ_CHECK(byte == '\r');
         lineFull = false;
       }
       if (byte >= 32) {
         ++column;
         FUZZ_CHECK(column <= 80);
         lineFull = column == 80;
-      } else if (byte == '\r') {
+      } else {
+        FUZZ_CHECK(byte == '\r' && checked + 1 < bytes.size() && bytes[checked + 1] == '\n');
         column = 0;
-      } else if (byte == '\b' && column > 0) {
-        --column;
+        ++checked;
       }
     }
   }

@@ -63,6 +63,7 @@ void printRow(const InventoryRecord& item) {
 
 // The dated restocking list, as one printer job.
 void printReport() {
+  printerBeginJob("Binwise restocking report");
   printerText(dateText(), Ending::joined);
   printerTab(20);
   printerText("please restock these items for ");

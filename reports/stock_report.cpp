@@ -95,6 +95,7 @@ void printRow(const InventoryRecord& item) {
 
 // The dated hard copy of the selection, as one printer job.
 void printHardCopy(std::string_view search) {
+  printerBeginJob("Binwise stock report");
   printerText(dateText(), Ending::joined);
   printerTab(20);
   printerText("inventory listing");

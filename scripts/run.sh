@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up and builds Binwise, then runs it in the directory it was called from.
+# Installs what running needs, builds the program alone, then runs it in the
+# directory it was called from, where its data file RARE.001 lives.
 set -euo pipefail
 here="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" run
 cd "$here"
-exec "$root/build/binwise"
+exec "$root/build/binwise" "$@"

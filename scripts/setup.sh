@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Binwise needs and are missing, then builds
-# it into build/. Usage: scripts/setup.sh [extra packages...]
+# it into build/. Usage: scripts/setup.sh [run|test]
+#   run   what building, running and printing need; builds the program alone
+#         (a new build/ is configured without tests and benchmarks; an
+#         existing one keeps its settings)
+#   test  (the default) all of that and what the tests, benchmarks and fuzz
+#         targets need; builds everything
 set -euo pipefail
 cd "$(dirname "$0")/.."
+purpose="${1:-test}"
 
-# clang and libclang-rt-14-dev build the fuzz targets (libFuzzer); man-db and
-# groff-base render the man page in the install check.
-packages=(g++ cmake make pkg-config libncurses-dev cups-client
-          libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
-          clang libclang-rt-14-dev man-db groff-base "$@")
+# Building and running: a C++20 compiler, CMake and make, and ncurses
+# (wide-character build) for the terminal.
+build_packages=(g++ cmake make libncurses-dev)
+# Printing: lp, which hands each report to the system's spooler.
+print_packages=(cups-client)
+# Testing: GoogleTest; libvterm and pkg-config for the tests that read the
+# program's real terminal output; Google Benchmark; clang with the compiler
+# runtime that follows Debian's default clang, for libFuzzer; man-db, groff
+# and mandoc for the manual page checks; cups for the scheduler that the
+# real-spooler test starts on its own.
+test_packages=(libgtest-dev libgmock-dev libvterm-dev pkg-config libbenchmark-dev
+               clang libclang-rt-dev man-db groff-base mandoc cups)
+
+case "$purpose" in
+  run) packages=("${build_packages[@]}" "${print_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${print_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -23,5 +46,15 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINWISE_BENCHMARKS=ON -DBINWISE_WERROR="${BINWISE_WERROR:-OFF}" >/dev/null
-cmake --build build -j"$(nproc)"
+if [ "$purpose" = run ]; then
+  configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  if [ ! -f build/CMakeCache.txt ]; then
+    configure+=(-DBUILD_TESTING=OFF -DBINWISE_BENCHMARKS=OFF)
+  fi
+  cmake -S . -B build "${configure[@]}" >/dev/null
+  cmake --build build -j"$(nproc)" --target binwise
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DBINWISE_BENCHMARKS=ON \
+        -DBINWISE_WERROR="${BINWISE_WERROR:-OFF}" >/dev/null
+  cmake --build build -j"$(nproc)"
+fi

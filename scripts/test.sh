@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up and builds Binwise, then runs every check: the test suite, the same
 # suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any report
-# fails it), and a short run of every fuzz target.
+# fails it), the program alone in a Release build that knows nothing of the
+# test and benchmark libraries, and a short run of every fuzz target.
 # BINWISE_FUZZ_SECONDS sets the fuzzing time per target (default 15).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
-BINWISE_WERROR=ON "$root/scripts/setup.sh"
+BINWISE_WERROR=ON "$root/scripts/setup.sh" test
 cd "$root"
 
 echo "== tests"
@@ -19,6 +20,13 @@ ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_chec
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan_suppressions.txt:print_suppressions=0" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600
+
+echo "== the program alone: Release, no warning, without GoogleTest or Google Benchmark"
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBINWISE_WERROR=ON \
+      -DBUILD_TESTING=OFF -DBINWISE_BENCHMARKS=OFF \
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+      -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON >/dev/null
+cmake --build build-release -j"$jobs" --target binwise
 
 echo "== fuzzing"
 fuzz/run "${BINWISE_FUZZ_SECONDS:-15}"

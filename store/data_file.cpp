@@ -128,7 +128,7 @@ bool loadDataFile() {
     // replace the file.
     int error = errno;
     fileSystem.close(fd);
-    throw RunFailure{fileErrorMessage(error)};
+    throw RunFailure{fileErrorMessage(error), program.dataFileName};
   }
   if (!S_ISREG(status.st_mode)) {
     fileSystem.close(fd);
@@ -139,6 +139,10 @@ bool loadDataFile() {
   int records = 0;
   try {
     records = readRecords(fd, *table);
+  } catch (RunFailure& failure) {
+    fileSystem.close(fd);
+    failure.file = program.dataFileName;
+    throw;
   } catch (...) {
     fileSystem.close(fd);
     throw;
@@ -156,7 +160,8 @@ bool loadDataFile() {
 void saveDataFile() {
   program.table[0] = headerRecord();
   std::string content = fileContent(program.table[0]);
-  if (int error = replaceFile(nameForSaving(), content)) throw RunFailure{fileErrorMessage(error)};
+  std::string name = nameForSaving();
+  if (int error = replaceFile(name, content)) throw RunFailure{fileErrorMessage(error), name};
 }
 
 void saveRescueFile() {

@@ -1,11 +1,14 @@
 // The printer channel: counts the column of the line being printed, ends lines
-// with CR LF, never lets a line pass 80 columns, and sends each report as one job.
+// with CR LF, never lets a line pass 80 columns, and sends each report as one
+// named job. Here, and only here, an item's bytes are still told apart from
+// the line ends, so this is where they become the printer's characters.
 
 #include "terminal/printer.h"
 
 #include <cstdio>
 #include <ctime>
 
+#include "terminal/cp437.h"
 #include "terminal/number_format.h"
 #include "terminal/run_ending.h"
 
@@ -15,24 +18,24 @@ constexpr int printerLineWidth = 80;
 
 struct PrinterChannel {
   PrinterDevice* device = nullptr;
-  int column = 0;  // printable characters sent since the last line end
+  PrinterCharacters characters = PrinterCharacters::utf8;  // what the device takes
+  int column = 0;  // characters sent since the last line end
+  std::string jobTitle;
 };
 
 PrinterChannel channel;
 
-// Adds one byte to out and moves the column as the printer head moves.
+// Adds one byte of an item to out as the printer's character for it, one
+// column wide, and moves the column. A byte below 32 is data, never a control
+// code: in UTF-8 it goes as its glyph; to a raw queue, which would take it as
+// a control code, as "?".
 void addByte(std::string& out, char byte) {
-  out += byte;
   unsigned char code = static_cast<unsigned char>(byte);
-  if (code == '\r') {
-    channel.column = 0;
-    return;
+  if (channel.characters == PrinterCharacters::utf8) {
+    appendCp437AsUtf8(out, code);
+  } else {
+    out += code < 32 ? '?' : byte;
   }
-  if (code == '\b') {
-    if (channel.column > 0) --channel.column;
-    return;
-  }
-  if (code < 32) return;
   ++channel.column;
   if (channel.column < printerLineWidth) return;
   out += "\r\n";  // the line is full: it ends by itself
@@ -54,10 +57,11 @@ void send(const std::string& out) {
     throw PrinterFailure{"Device unavailable"};
   }
   try {
-    channel.device->write(out);
+    channel.device->write(out, channel.jobTitle);
   } catch (const PrinterFailure&) {
     channel.device->abandonJob();
     channel.column = 0;
+    channel.jobTitle.clear();
     throw;
   }
 }
@@ -82,8 +86,12 @@ void printItem(std::string_view text, Ending ending) {
 
 void usePrinter(PrinterDevice& device) {
   channel.device = &device;
+  channel.characters = device.characters();
   channel.column = 0;
+  channel.jobTitle.clear();
 }
+
+void printerBeginJob(std::string_view title) { channel.jobTitle = title; }
 
 void printerText(std::string_view text, Ending ending) { printItem(text, ending); }
 
@@ -103,6 +111,7 @@ void printerTab(int column) {
 void printerEndJob() {
   if (channel.device == nullptr) return;
   channel.column = 0;
+  channel.jobTitle.clear();
   try {
     channel.device->endJob();
   } catch (const PrinterFailure&) {

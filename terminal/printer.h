@@ -1,6 +1,8 @@
 #pragma once
 // The printer channel: one per run, with its own column and 80-column rules.
-// A report's lines form one job, handed over by printerEndJob.
+// A report's lines form one job, named by printerBeginJob and handed over by
+// printerEndJob. The data's code page 437 bytes reach the printer as their
+// glyphs in UTF-8, the channel's own line ends as CR LF.
 //
 // The printer seam, PrinterDevice, has two implementations: SpoolerPrinter
 // (terminal/device/spooler_printer.h), which hands each job to the system's
@@ -17,23 +19,32 @@ struct PrinterFailure {
   std::string message;
 };
 
+// The characters a printer takes: UTF-8, which the system's text filters
+// expect, or code page 437 bytes for a queue that passes them on raw.
+enum class PrinterCharacters { utf8, codePage437 };
+
 class PrinterDevice {
  public:
   virtual ~PrinterDevice() = default;
-  // Sends bytes of the current job, starting the job first when none is open.
-  // Throws PrinterFailure.
-  virtual void write(std::string_view bytes) = 0;
+  // Sends bytes of the current job, starting the job first, titled jobTitle,
+  // when none is open. Throws PrinterFailure.
+  virtual void write(std::string_view bytes, std::string_view jobTitle) = 0;
   // Hands the open job over to be printed; nothing when no job is open.
   // Throws PrinterFailure.
   virtual void endJob() = 0;
   // Abandons an open job after a failure; never throws.
   virtual void abandonJob() = 0;
+  // The characters this printer takes.
+  virtual PrinterCharacters characters() const { return PrinterCharacters::utf8; }
 };
 
 // Makes device the printer of the run, column 0, no job open.
 void usePrinter(PrinterDevice& device);
 
-// Prints a text item as it stands.
+// Names the report about to be printed; its first byte starts the job.
+void printerBeginJob(std::string_view title);
+// Prints a text item: each byte one column, shown as its glyph (a byte below
+// 32 too, never as a control code).
 void printerText(std::string_view text, Ending ending = Ending::endOfLine);
 // Prints a whole number in the integer format.
 void printerInteger(std::int32_t value, Ending ending = Ending::endOfLine);

@@ -7,6 +7,7 @@
 // A failure that ends the run with the failure report, nothing saved.
 struct RunFailure {
   std::string message;
+  std::string file{};  // the file it concerns, named on standard error; empty when none
 };
 
 // The break key at an entry: "*Break*" has been shown; the run ends by break.

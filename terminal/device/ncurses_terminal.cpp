@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/device/cp437.h"
+#include "terminal/cp437.h"
 #include "terminal/device/ending_signals.h"
 #include "terminal/screen_model.h"
 #include "terminal/device/terminal_description.h"

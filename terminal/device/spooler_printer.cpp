@@ -1,16 +1,23 @@
 // The printer reached through the print spooler: a job is piped into `lp`,
-// started at its first byte and handed over when the report has ended.
+// started at its first byte and handed over when the report has ended. lp's
+// standard error goes to an unnamed file, so that what it says about a failed
+// job can be told once the terminal is given back.
 
 #include "terminal/device/spooler_printer.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <strings.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +33,7 @@ const char* const ioError = "Device I/O error";
 const char* const timedOut = "Device timeout";
 
 constexpr int sliceMs = 10;  // how often a wait on lp looks at the clock and the signals
+constexpr std::size_t errorBytesKept = 4096;  // of what lp says about one job
 
 using Clock = std::chrono::steady_clock;
 
@@ -91,18 +99,20 @@ void keepChildStatuses() {
   sigaction(SIGCHLD, &standard, nullptr);
 }
 
-// Starts `lp` from the PATH with the read end of a new pipe as its standard
-// input and /dev/null as its output; sets child and input. Throws PrinterFailure.
-void startSpooler(pid_t& child, int& input) {
+// Starts `lp -t title` from the PATH with the read end of a new pipe as its
+// standard input, /dev/null as its output and errors, when it can be made, as
+// its standard error; sets child and input. Gives 0, or the error number of
+// the failed start.
+int startSpooler(pid_t& child, int& input, int errors, std::string_view title) {
   keepChildStatuses();
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw PrinterFailure{unavailable};
+  if (pipe2(ends, O_CLOEXEC) != 0) return errno;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errors >= 0 ? errors : STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
   // lp gets the default signal actions and mask, not the ones of this program.
@@ -119,8 +129,9 @@ void startSpooler(pid_t& child, int& input) {
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
-  char name[] = "lp";
-  char* arguments[] = {name, nullptr};
+  std::string name = "lp", titleOption = "-t", titleText(title);
+  char* arguments[] = {name.data(), titleOption.data(), titleText.data(), nullptr};
+  if (title.empty()) arguments[1] = nullptr;
   pid_t started = -1;
   int failed = posix_spawnp(&started, "lp", &actions, &attributes, arguments, environ);
   posix_spawnattr_destroy(&attributes);
@@ -128,21 +139,59 @@ void startSpooler(pid_t& child, int& input) {
   close(ends[0]);
   if (failed != 0) {
     close(ends[1]);
-    throw PrinterFailure{unavailable};
+    return failed;
   }
   // The program never blocks on lp beyond its timeout.
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   child = started;
   input = ends[1];
+  return 0;
+}
+
+// line without its trailing blanks and with its control characters as "?",
+// so that nothing lp says can work on the user's terminal.
+std::string cleanLine(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) {
+    line.remove_suffix(1);
+  }
+  std::string clean;
+  for (char c : line) {
+    unsigned char code = static_cast<unsigned char>(c);
+    clean += code < 32 || code == 127 ? '?' : c;
+  }
+  return clean;
+}
+
+// Adds trouble to troubles unless it is there already.
+void addTrouble(std::vector<std::string>& troubles, const std::string& trouble) {
+  for (const std::string& kept : troubles) {
+    if (kept == trouble) return;
+  }
+  troubles.push_back(trouble);
 }
 
 }  // namespace
 
+SpoolerPrinter::SpoolerPrinter() {
+  const char* charset = std::getenv(printerCharsetVariable);
+  if (charset != nullptr && (strcasecmp(charset, "cp437") == 0 || strcasecmp(charset, "ibm437") == 0)) {
+    takes_ = PrinterCharacters::codePage437;
+  }
+}
+
 SpoolerPrinter::~SpoolerPrinter() { abandonJob(); }
 
-void SpoolerPrinter::write(std::string_view bytes) {
+void SpoolerPrinter::write(std::string_view bytes, std::string_view jobTitle) {
   if (bytes.empty()) return;
-  if (child_ < 0) startSpooler(child_, input_);
+  if (child_ < 0) {
+    dropErrors();
+    errors_ = memfd_create("lp-errors", MFD_CLOEXEC);
+    if (int error = startSpooler(child_, input_, errors_, jobTitle)) {
+      dropErrors();
+      addTrouble(troubles_, std::string(unavailable) + ": lp: " + std::strerror(error));
+      throw PrinterFailure{unavailable};
+    }
+  }
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   Clock::time_point deadline = after(answerTimeoutMs);
@@ -161,7 +210,8 @@ void SpoolerPrinter::write(std::string_view bytes) {
         throw RunInterrupted{signal};
       }
       if (Clock::now() >= deadline) {
-        abandonJob();
+        stopLp();
+        keepTroubles(timedOut);
         throw PrinterFailure{timedOut};
       }
       struct pollfd room = {input_, POLLOUT, 0};
@@ -176,13 +226,16 @@ void SpoolerPrinter::write(std::string_view bytes) {
     child_ = -1;
     if (!readerGone) {
       killAndReap(child);
+      keepTroubles(ioError);
       throw PrinterFailure{ioError};
     }
     // lp has closed its input: it is ending, and its status tells why.
     int status = reapBy(child, after(1000));
     if (status == stillRunning) killAndReap(child);
     bool refused = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0;
-    throw PrinterFailure{refused ? unavailable : ioError};
+    const char* message = refused ? unavailable : ioError;
+    keepTroubles(message);
+    throw PrinterFailure{message};
   }
 }
 
@@ -193,21 +246,54 @@ void SpoolerPrinter::endJob() {
   pid_t child = child_;
   child_ = -1;
   int status = reapBy(child, after(answerTimeoutMs));
-  if (status == lostChild) throw PrinterFailure{unavailable};
+  if (status == lostChild || (status >= 0 && !exitedWell(status))) {
+    keepTroubles(unavailable);
+    throw PrinterFailure{unavailable};
+  }
   if (status >= 0) {
-    if (!exitedWell(status)) throw PrinterFailure{unavailable};
+    dropErrors();
     return;
   }
   killAndReap(child);
-  if (int signal = pendingEndingSignal()) throw RunInterrupted{signal};
+  if (int signal = pendingEndingSignal()) {
+    dropErrors();
+    throw RunInterrupted{signal};
+  }
+  keepTroubles(timedOut);
   throw PrinterFailure{timedOut};
 }
 
 void SpoolerPrinter::abandonJob() {
+  stopLp();
+  dropErrors();
+}
+
+void SpoolerPrinter::stopLp() {
   if (child_ < 0) return;
   killGroup(child_);
   close(input_);
   input_ = -1;
   reap(child_);
   child_ = -1;
+}
+
+void SpoolerPrinter::keepTroubles(const char* message) {
+  if (errors_ < 0) return;
+  std::string said(errorBytesKept, '\0');
+  ssize_t got = pread(errors_, said.data(), said.size(), 0);
+  said.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  dropErrors();
+  std::string_view rest = said;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string line = cleanLine(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty()) addTrouble(troubles_, std::string(message) + ": " + line);
+  }
+}
+
+void SpoolerPrinter::dropErrors() {
+  if (errors_ < 0) return;
+  close(errors_);
+  errors_ = -1;
 }

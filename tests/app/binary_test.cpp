@@ -129,19 +129,25 @@ TEST_F(BinaryTest, ScreenComesBackWholeAfterSuspendAndResize) {
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 
-TEST_F(BinaryTest, FailureMessageStaysOnStandardError) {
+// The line on standard error names the data file by the name it was found under.
+TEST_F(BinaryTest, FailureMessageStaysOnStandardErrorNamingTheDataFile) {
   const std::string cutShort = "\"A TECHNICIAN   \",\"17  \",0,1,\"no\"\r\n";
-  writeFile("RARE.001", cutShort);
-  PtySession session(options());
-  ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
-  EXPECT_EQ(session.line(2), "Input past end of file");
-  session.pump(1000);  // keys typed during the report's brief delay are thrown away
-  session.send("x");
+  for (const char* name : {"RARE.001", "rare.001"}) {
+    SCOPED_TRACE(name);
+    fs::remove(path("RARE.001"));
+    fs::remove(path("rare.001"));
+    writeFile(name, cutShort);
+    PtySession session(options());
+    ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
+    EXPECT_EQ(session.line(2), "Input past end of file");
+    session.pump(1000);  // keys typed during the report's brief delay are thrown away
+    session.send("x");
 
-  EXPECT_EQ(session.waitExit(), 1);
-  EXPECT_EQ(readFile("err"), "Input past end of file\n");
-  EXPECT_EQ(readFile("RARE.001"), cutShort);
-  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+    EXPECT_EQ(session.waitExit(), 1);
+    EXPECT_EQ(readFile("err"), "binwise: " + std::string(name) + ": Input past end of file\n");
+    EXPECT_EQ(readFile(name), cutShort);
+    EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+  }
 }
 
 TEST_F(BinaryTest, NoUsableTerminalIsAFailureBeforeAnythingIsShown) {

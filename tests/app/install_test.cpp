@@ -1,14 +1,20 @@
-// Installing like a Unix program: `cmake --install` into a fresh prefix puts
-// the program in bin/ and its man page in share/man/man1/, the page renders
-// cleanly at 80 columns, and the installed program is the real one.
+// Installing like a Unix program, as the README says: `cmake --install
+// --strip` into a fresh prefix puts the program in bin/ and its man page in
+// share/man/man1/, the page renders and lints cleanly at 80 columns, the
+// installed program is the real one, and the install manifest takes it all
+// away again.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -48,9 +54,16 @@ class Installed : public ::testing::Test {
     char pattern[] = "/tmp/binwise-install-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     prefix = pattern;
-    const std::string command = "cmake --install '" + std::string(BINWISE_BUILD_DIR) + "' --prefix '" +
-                                prefix.string() + "' >'" + prefix.string() + "/install.log' 2>&1";
+    const std::string build = BINWISE_BUILD_DIR;
+    const std::string command = "cmake --install '" + build + "' --strip --prefix '" + prefix.string() +
+                                "' >'" + prefix.string() + "/install.log' 2>&1";
+    // Each install writes the build's one manifest: one at a time, and this
+    // one's copy kept beside its prefix.
+    int lock = open((build + "/install_test.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    flock(lock, LOCK_EX);
     installStatus = shell(command);
+    fs::copy_file(build + "/install_manifest.txt", prefix / "install_manifest.txt", fs::copy_options::overwrite_existing);
+    close(lock);
   }
   static void TearDownTestSuite() { fs::remove_all(prefix); }
 
@@ -65,7 +78,41 @@ TEST_F(Installed, PutsTheProgramAndItsManPageInPlace) {
   ASSERT_TRUE(fs::is_regular_file(program));
   EXPECT_EQ(access(program.c_str(), X_OK), 0);
   ASSERT_TRUE(fs::is_regular_file(page));
-  EXPECT_EQ(readFile(page).rfind(".TH BINWISE 1", 0), 0u);
+  // A full date and the build's version.
+  const std::string title = readFile(page).substr(0, readFile(page).find('\n'));
+  const std::string before = ".TH BINWISE 1 ", after = " \"Binwise " BINWISE_VERSION "\" \"User Commands\"";
+  ASSERT_EQ(title.size(), before.size() + 10 + after.size()) << title;
+  EXPECT_EQ(title.substr(0, before.size()), before);
+  EXPECT_EQ(title.substr(before.size() + 10), after);
+  const std::string date = title.substr(before.size(), 10);
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    EXPECT_TRUE(i == 4 || i == 7 ? date[i] == '-' : std::isdigit(static_cast<unsigned char>(date[i]))) << date;
+  }
+  // Stripped: the build's debugging information stays behind.
+  if (haveCommand("readelf")) {
+    EXPECT_NE(shell("readelf -S '" + program.string() + "' | grep -q -e '\\.debug_info' -e '\\.symtab'"), 0);
+  }
+}
+
+TEST_F(Installed, InstalledProgramAnswersItsVersion) {
+  ASSERT_EQ(installStatus, 0);
+  const std::string out = (prefix / "version.txt").string();
+  ASSERT_EQ(shell("'" + (prefix / "bin" / "binwise").string() + "' --version </dev/null >'" + out + "'"), 0);
+  EXPECT_EQ(readFile(out), "binwise " BINWISE_VERSION "\n");
+}
+
+// The README's uninstall: xargs rm < install_manifest.txt.
+TEST_F(Installed, ManifestTakesEverythingInstalledAway) {
+  ASSERT_EQ(installStatus, 0);
+  const fs::path manifest = prefix / "install_manifest.txt";
+  std::set<std::string> listed;
+  std::istringstream lines(readFile(manifest));
+  for (std::string line; std::getline(lines, line);) listed.insert(line);
+  EXPECT_EQ(listed, (std::set<std::string>{(prefix / "bin" / "binwise").string(),
+                                           (prefix / "share" / "man" / "man1" / "binwise.1").string()}));
+  ASSERT_EQ(shell("xargs rm < '" + manifest.string() + "'"), 0);
+  EXPECT_FALSE(fs::exists(prefix / "bin" / "binwise"));
+  EXPECT_FALSE(fs::exists(prefix / "share" / "man" / "man1" / "binwise.1"));
 }
 
 // Without a terminal the installed program reports the failure on standard
@@ -104,17 +151,41 @@ TEST_F(Installed, ManPageRendersCleanly) {
   EXPECT_EQ(readFile(err), "");
 
   const std::string text = withoutOverstrikes(readFile(out));
-  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "THE DATA FILE", "TYPING AN ENTRY",
-                              "PRINTING", "EXIT STATUS", "FILES"}) {
-    EXPECT_NE(text.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;
+  // The sections in the usual order, the program's own after DESCRIPTION.
+  std::size_t at = 0;
+  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "TYPING AN ENTRY",
+                              "PRINTING", "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT", "FILES", "AUTHORS",
+                              "SEE ALSO"}) {
+    std::size_t found = text.find(std::string("\n") + heading + "\n");
+    EXPECT_NE(found, std::string::npos) << heading;
+    EXPECT_GE(found, at) << heading << " out of order";
+    if (found != std::string::npos) at = found;
   }
-  for (const char* phrase : {"RARE.001.save", "lp(1)", "130"}) {
-    EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
+  // Phrases as they read, whatever the lines' breaks and justification.
+  std::string words;
+  for (char c : text) {
+    bool blank = std::isspace(static_cast<unsigned char>(c));
+    if (!blank) words += c;
+    else if (words.empty() || words.back() != ' ') words += ' ';
+  }
+  for (const char* phrase : {"RARE.001.save", "lp(1)", "130", "--help", "--version", "80 columns by 24 lines",
+                             "iconv -f CP437 -t UTF-8", "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY"}) {
+    EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
   }
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 80u) << line;
   }
+}
+
+// mandoc's checker finds nothing to say about the page.
+TEST_F(Installed, ManPageLintsClean) {
+  ASSERT_EQ(installStatus, 0);
+  if (!haveCommand("mandoc")) GTEST_SKIP() << "no mandoc on this machine (scripts/setup.sh test installs it)";
+  const std::string page = (prefix / "share" / "man" / "man1" / "binwise.1").string();
+  const std::string out = (prefix / "lint.txt").string();
+  EXPECT_EQ(shell("mandoc -Tlint '" + page + "' >'" + out + "' 2>&1"), 0);
+  EXPECT_EQ(readFile(out), "");
 }
 
 }  // namespace

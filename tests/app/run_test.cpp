@@ -103,6 +103,7 @@ TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
 
   EXPECT_EQ(outcome.status, exitFailure);
   EXPECT_EQ(outcome.failureMessage, "Input past end of file");
+  EXPECT_EQ(outcome.failureFile, "RARE.001");
   EXPECT_EQ(terminal.screenText(),
             "\n"
             "Input past end of file\n"
@@ -129,6 +130,7 @@ TEST_F(RunTest, QuitOntoAFullDiskEndsWithTheFailureReportAndTheOldFileWhole) {
 
   EXPECT_EQ(outcome.status, exitFailure);
   EXPECT_EQ(outcome.failureMessage, "Disk full");
+  EXPECT_EQ(outcome.failureFile, "RARE.001");
   EXPECT_EQ(terminal.screenText(),
             "\n"
             "Disk full\n"

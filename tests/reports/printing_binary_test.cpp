@@ -1,5 +1,5 @@
 // The program itself, on a pseudo-terminal, printing through a stand-in `lp`
-// found first on the PATH.
+// found first on the PATH, which keeps each job and its arguments.
 
 #include <filesystem>
 #include <string>
@@ -17,7 +17,7 @@ namespace {
 const char* const dataFile =
     "\"A TECHNICIAN   \",\"17  \",3,1,\"no                             \",\"no      \"\r\n"
     "\"AB-1234        \",\"A12 \",5,10.0,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"CD-5           \",\"B3  \",7,7,\"BELT                           \",\"3.10    \"\r\n"
+    "\"CD-5           \",\"B3  \",7,7,\"BELT \x82\xEA\x07\r                      \",\"3.10    \"\r\n"
     "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 class PrintingBinaryTest : public InWorkDirectory {
@@ -34,9 +34,10 @@ class PrintingBinaryTest : public InWorkDirectory {
     fs::permissions("bin/lp", fs::perms::owner_all);
   }
 
+  // The program with its standard error sent to the file "err".
   PtyOptions options() {
     PtyOptions o;
-    o.argv = {BINWISE_BINARY};
+    o.argv = {"/bin/sh", "-c", "exec \"$0\" 2>err", BINWISE_BINARY};
     o.directory = directory.string();
     o.environment = {"PATH=" + (directory / "bin").string() + ":/usr/bin:/bin"};
     return o;
@@ -49,45 +50,61 @@ class PrintingBinaryTest : public InWorkDirectory {
   }
 };
 
-TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytes) {
-  standIn("i=1; while [ -e \"$D/job$i\" ]; do i=$((i+1)); done; cat > \"$D/job$i\"");
-  PtySession s(options());
-  ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
-  s.send("\r");
+// Each report is a job of its own title; the data's code page 437 bytes go
+// as UTF-8 glyphs (a control byte too), or as they are for a raw queue.
+TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytesUnderTheirTitles) {
+  struct Case {
+    const char* charset;  // BINWISE_PRINTER_CHARSET, or none
+    std::string belt;     // how "BELT " and the bytes 82 EA 07 0D print
+  };
+  for (const Case& c : {Case{nullptr, "BELT \u00E9\u03A9\u2022\u266A"}, Case{"CP437", "BELT \x82\xEA??"}}) {
+    SCOPED_TRACE(c.charset ? c.charset : "no charset");
+    for (const char* job : {"job1", "job2", "job3"}) fs::remove(job);
+    writeFile("RARE.001", dataFile);
+    standIn("i=1; while [ -e \"$D/job$i\" ]; do i=$((i+1)); done; cat > \"$D/job$i\"; echo \"$#:$*\" > \"$D/args$i\"");
+    PtyOptions o = options();
+    if (c.charset) o.environment.push_back(std::string("BINWISE_PRINTER_CHARSET=") + c.charset);
+    PtySession s(o);
+    ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
+    s.send("\r");
 
-  choose(s, "1");
-  ASSERT_TRUE(s.waitFor("enter number please?")) << s.screenText();
-  s.send("list\r");
-  ASSERT_TRUE(s.waitFor("want a hard copy of this list y or n")) << s.screenText();
-  s.send("y");
-  ASSERT_TRUE(s.waitFor("there is  3  items to print")) << s.screenText();
-  s.send("\r");
+    choose(s, "1");
+    ASSERT_TRUE(s.waitFor("enter number please?")) << s.screenText();
+    s.send("list\r");
+    ASSERT_TRUE(s.waitFor("want a hard copy of this list y or n")) << s.screenText();
+    s.send("y");
+    ASSERT_TRUE(s.waitFor("there is  3  items to print")) << s.screenText();
+    s.send("\r");
 
-  choose(s, "4");
-  ASSERT_TRUE(s.waitFor(" 2 items need restocking, printer ready?")) << s.screenText();
-  s.send("y\r");
-  ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
-  choose(s, "6");
-  EXPECT_EQ(s.waitExit(), 0);
+    choose(s, "4");
+    ASSERT_TRUE(s.waitFor(" 2 items need restocking, printer ready?")) << s.screenText();
+    s.send("y\r");
+    ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
+    choose(s, "6");
+    EXPECT_EQ(s.waitExit(), 0);
 
-  const std::string date = dateText();
-  EXPECT_EQ(readFile("job1"), date +
-                                  "         inventory listing\r\n"
-                                  "A TECHNICIAN            17  \r\n"
-                                  "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
-                                  "\r\n"
-                                  "AB-1234          A12    5    10   12.50     DRUM UNIT                      \r\n"
-                                  "CD-5             B3     7    7   3.10      BELT                           \r\n"
-                                  "XY-9             B3     0    2.5   7         FUSER LAMP                     \r\n");
-  const std::string indent(35, ' ');
-  EXPECT_EQ(readFile("job2"), date + "         please restock these items for \r\n"
-                                     "A TECHNICIAN     tech 17  \r\n"
-                                     "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
-                                     "AB-1234        A12    5      10    5 \r\n" +
-                                  indent + "12.50        DRUM UNIT                      \r\n"
-                                           "XY-9           B3     0      2.5    2 \r\n" +
-                                  indent + "7            FUSER LAMP                     \r\n");
-  EXPECT_FALSE(fs::exists("job3"));
+    const std::string date = dateText();
+    EXPECT_EQ(readFile("job1"), date +
+                                    "         inventory listing\r\n"
+                                    "A TECHNICIAN            17  \r\n"
+                                    "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
+                                    "\r\n"
+                                    "AB-1234          A12    5    10   12.50     DRUM UNIT                      \r\n"
+                                    "CD-5             B3     7    7   3.10      " + c.belt + "                      \r\n"
+                                    "XY-9             B3     0    2.5   7         FUSER LAMP                     \r\n");
+    const std::string indent(35, ' ');
+    EXPECT_EQ(readFile("job2"), date + "         please restock these items for \r\n"
+                                       "A TECHNICIAN     tech 17  \r\n"
+                                       "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
+                                       "AB-1234        A12    5      10    5 \r\n" +
+                                    indent + "12.50        DRUM UNIT                      \r\n"
+                                             "XY-9           B3     0      2.5    2 \r\n" +
+                                    indent + "7            FUSER LAMP                     \r\n");
+    EXPECT_FALSE(fs::exists("job3"));
+    EXPECT_EQ(readFile("args1"), "2:-t Binwise stock report\n");
+    EXPECT_EQ(readFile("args2"), "2:-t Binwise restocking report\n");
+    EXPECT_EQ(readFile("err"), "");
+  }
 }
 
 TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
@@ -106,6 +123,8 @@ TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
   ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
   choose(s, "6");
   EXPECT_EQ(s.waitExit(), 0);
+  // What lp said is told once the terminal is given back.
+  EXPECT_EQ(readFile("err"), "binwise: Device unavailable: lp: no default destination\n");
 
   // Written anew at quit: the want of 10.0 comes back in the file's own form.
   std::string saved = readFile("RARE.001");

@@ -4,8 +4,9 @@
 
 #include "terminal/run_ending.h"
 
-void RecordingPrinter::write(std::string_view bytes) {
+void RecordingPrinter::write(std::string_view bytes, std::string_view jobTitle) {
   if (bytes.empty()) return;
+  if (!jobIsOpen) openTitle = jobTitle;
   jobIsOpen = true;
   long kept = static_cast<long>(openJob.size());
   long after = kept + static_cast<long>(bytes.size());
@@ -19,6 +20,7 @@ void RecordingPrinter::write(std::string_view bytes) {
 void RecordingPrinter::endJob() {
   if (!jobIsOpen) return;
   jobs.push_back(openJob);
+  titles.push_back(openTitle);
   openJob.clear();
   jobIsOpen = false;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A printer for tests: keeps every job's bytes, and can be told to fail.
+// A printer for tests: keeps every job's bytes and title, and can be told to fail.
 
 #include <string>
 #include <vector>
@@ -8,10 +8,13 @@
 
 class RecordingPrinter : public PrinterDevice {
  public:
-  std::vector<std::string> jobs;  // the jobs handed over, in order
-  std::string openJob;            // bytes of the job not yet handed over
+  std::vector<std::string> jobs;    // the jobs handed over, in order
+  std::vector<std::string> titles;  // their titles, in the same order
+  std::string openJob;              // bytes of the job not yet handed over
+  std::string openTitle;
   bool jobIsOpen = false;
-  int abandoned = 0;              // jobs abandoned after a failure
+  int abandoned = 0;                // jobs abandoned after a failure
+  PrinterCharacters takes = PrinterCharacters::utf8;
 
   // When set, the write that would bring the open job past failAfter bytes
   // throws PrinterFailure{failMessage} (the bytes before that point are kept).
@@ -19,9 +22,10 @@ class RecordingPrinter : public PrinterDevice {
   std::string failMessage = "Device I/O error";
 
   // Keeps bytes in the open job, or the part before failAfter and then fails.
-  void write(std::string_view bytes) override;
+  void write(std::string_view bytes, std::string_view jobTitle) override;
   // Moves the open job to the handed-over jobs.
   void endJob() override;
   // Throws the open job away and counts it.
   void abandonJob() override;
+  PrinterCharacters characters() const override { return takes; }
 };

@@ -70,14 +70,23 @@ TEST(PrinterChannel, SendsTheBytesOfEachRule) {
        chars(77) + " 5 " + crlf + crlf},
       {"a number that does not fit moves on", [] { printerText(chars(78), J::joined); printerInteger(5); },
        chars(78) + crlf + " 5 " + crlf},
-      {"carriage return in a text resets the column",
-       [] { printerText("abc\r", J::joined); printerTab(3); printerText("A"); }, "abc\r  A" + crlf},
-      {"backspace takes one off the column",
-       [] { printerText("abc\b", J::joined); printerTab(4); printerText("A"); }, "abc\b A" + crlf},
-      {"backspace at the margin stays at 0", [] { printerText("\b", J::joined); printerTab(2); printerText("A"); },
-       "\b A" + crlf},
-      {"other control codes leave the column",
-       [] { printerText("a\x1b\x07", J::joined); printerTab(3); printerText("A"); }, "a\x1b\x07 A" + crlf},
+      // Data bytes reach the printer as their glyphs in UTF-8, one column each.
+      {"carriage return in a text is its glyph, one column",
+       [] { printerText("abc\r", J::joined); printerTab(6); printerText("A"); }, "abc\u266A A" + crlf},
+      {"backspace, escape and bell are glyphs too",
+       [] { printerText("\b\x1b\x07", J::joined); printerTab(5); printerText("A"); },
+       "\u25D8\u2190\u2022 A" + crlf},
+      {"a line feed or form feed in a text ends no line",
+       [] { printerText("a\nb\fc"); }, "a\u25D9b\u2640c" + crlf},
+      {"byte 0 is a blank, 127 the house",
+       [] { printerText(std::string("\0\x7f", 2)); }, " \u2302" + crlf},
+      {"letters beyond ASCII as themselves",
+       [] { printerText("caf\x82 \xEA \xE6" "F \x9C"); }, "caf\u00E9 \u03A9 \u00B5F \u00A3" + crlf},
+      {"the 80 columns count characters, not bytes",
+       [] { printerText(chars(78) + "\x82\xEA\x82"); }, chars(78) + "\u00E9\u03A9" + crlf + "\u00E9" + crlf},
+      {"an item's fit counts characters",
+       [] { printerText(chars(76), J::joined); printerText("\xEA\xEA\xEA\xEA"); },
+       chars(76) + "\u03A9\u03A9\u03A9\u03A9" + crlf + crlf},
   };
   for (const ChannelCase& c : cases) {
     RecordingPrinter p;
@@ -89,6 +98,21 @@ TEST(PrinterChannel, SendsTheBytesOfEachRule) {
   }
 }
 
+// A raw queue takes code page 437 bytes as they are, save those below 32,
+// which it would take as control codes.
+TEST(PrinterChannel, RawQueueGetsTheDataBytesWithNoControlCode) {
+  RecordingPrinter p;
+  p.takes = PrinterCharacters::codePage437;
+  usePrinter(p);
+  printerText("caf\x82 \xEA\x7f", J::joined);
+  printerText("a\rb\n\x1b", J::joined);
+  printerTab(20);
+  printerText(chars(70));
+  printerEndJob();
+  ASSERT_EQ(p.jobs.size(), 1u);
+  EXPECT_EQ(p.jobs[0], "caf\x82 \xEA\x7f" "a?b??" + spaces(7) + "\r\n" + chars(70) + "\r\n");
+}
+
 TEST(PrinterChannel, EachReportIsOneJobAndNothingIsSentUnasked) {
   RecordingPrinter p;
   usePrinter(p);
@@ -97,12 +121,14 @@ TEST(PrinterChannel, EachReportIsOneJobAndNothingIsSentUnasked) {
   printerEndJob();
   EXPECT_TRUE(p.jobs.empty());
 
+  printerBeginJob("Binwise stock report");
   printerText("first", J::joined);
   EXPECT_TRUE(p.jobIsOpen);
   printerEndJob();
-  printerText("second");
+  printerText("second");  // a job nobody named keeps no title of an earlier one
   printerEndJob();
   EXPECT_EQ(p.jobs, (std::vector<std::string>{"first", "second\r\n"}));
+  EXPECT_EQ(p.titles, (std::vector<std::string>{"Binwise stock report", ""}));
 }
 
 TEST(PrinterChannel, FailureAbandonsTheJobAndTheNextReportStartsAfresh) {
@@ -128,7 +154,7 @@ class RefusingPrinter : public PrinterDevice {
  public:
   bool open = false;
   int abandoned = 0;
-  void write(std::string_view) override { open = true; }
+  void write(std::string_view, std::string_view) override { open = true; }
   void endJob() override { throw PrinterFailure{"Device unavailable"}; }
   void abandonJob() override {
     if (open) ++abandoned;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/device/cp437.h"
+#include "terminal/cp437.h"
 #include "tests/support/pty_session.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,21 +57,24 @@ bool noChildren() {
   return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
-TEST_F(SpoolerPrinterTest, EachJobReachesLpWholeOnItsStandardInput) {
-  standIn("cat >> '" + path("jobs") + "' && echo end >> '" + path("jobs") + "'\necho noise; echo noise >&2");
+TEST_F(SpoolerPrinterTest, EachJobReachesLpWholeOnItsStandardInputUnderItsTitle) {
+  standIn("cat >> '" + path("jobs") + "' && echo end >> '" + path("jobs") + "'\n"
+          "echo \"$#:$*\" >> '" + path("arguments") + "'\necho noise; echo noise >&2");
   SpoolerPrinter printer;
-  printer.write("ab\r\n");
-  printer.write("cd\r\n");
+  printer.write("ab\r\n", "Binwise stock report");
+  printer.write("cd\r\n", "not a title once the job is open");
   printer.endJob();
   EXPECT_EQ(readFile("jobs"), "ab\r\ncd\r\nend\n");
-  printer.write("second");
+  printer.write("second", "");
   printer.endJob();
   EXPECT_EQ(readFile("jobs"), "ab\r\ncd\r\nend\nsecondend\n");
+  EXPECT_EQ(readFile("arguments"), "2:-t Binwise stock report\n0:\n");
   printer.endJob();  // no job open: nothing happens
   EXPECT_TRUE(noChildren());
+  EXPECT_TRUE(printer.troubles().empty());  // what lp says about a job it takes is no trouble
 }
 
-TEST_F(SpoolerPrinterTest, LpGetsAPipeAndNullOutputAndNoOtherDescriptor) {
+TEST_F(SpoolerPrinterTest, LpGetsAPipeAndNullOutputAndNoOtherDescriptorOfTheProgram) {
   int stray = open("/dev/null", O_RDONLY);  // inheritable, unlike the program's own
   ASSERT_GE(stray, 3);
   standIn("in=$(readlink /proc/$$/fd/0 | cut -c1-5)\n"
@@ -79,15 +83,15 @@ TEST_F(SpoolerPrinterTest, LpGetsAPipeAndNullOutputAndNoOtherDescriptor) {
           "cat > /dev/null\n"
           "echo \"$in\" > '" + path("in") + "'\n"
           "echo \"$out\" > '" + path("out") + "'\n"
-          "echo \"$err\" > '" + path("err") + "'\n"
+          "echo \"$err\" | cut -c1-7 > '" + path("err") + "'\n"
           "if [ -e /proc/$$/fd/" + std::to_string(stray) + " ]; then echo leaked > '" + path("stray") + "'; fi");
   SpoolerPrinter printer;
-  printer.write("x");
+  printer.write("x", "");
   printer.endJob();
   close(stray);
   EXPECT_EQ(readFile("in"), "pipe:\n");
   EXPECT_EQ(readFile("out"), "/dev/null\n");
-  EXPECT_EQ(readFile("err"), "/dev/null\n");
+  EXPECT_EQ(readFile("err"), "/memfd:\n");  // kept apart from the terminal
   EXPECT_FALSE(fs::exists("stray"));
 }
 
@@ -102,9 +106,57 @@ TEST_F(SpoolerPrinterTest, RefusedJobsAreDeviceUnavailable) {
     standIn(c.body);
     SpoolerPrinter printer;
     EXPECT_PRINTER_FAILURE({
-      printer.write("job\r\n");
+      printer.write("job\r\n", "");
       printer.endJob();
     }, "Device unavailable") << c.name;
+    EXPECT_TRUE(noChildren()) << c.name;
+  }
+}
+
+// What lp says on its standard error about a failed job is kept, one line
+// each under the failure's message, for after the terminal is given back;
+// none of it reaches the program's own standard error meanwhile.
+TEST_F(SpoolerPrinterTest, LpsWordsOnAFailedJobAreKeptAsTroubles) {
+  struct Case {
+    const char* name;
+    const char* body;   // "" leaves no lp on the PATH
+    int jobs;           // the same failure, again and again
+    std::size_t bytes;  // of each job
+    std::vector<std::string> troubles;
+  };
+  const Case cases[] = {
+      {"refused", "cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1", 2, 10,
+       {"Device unavailable: lp: Error - No default destination."}},
+      {"two lines, blanks and control codes", "printf 'lp: first  \\r\\n\\n\\033[2Jsecond\\n' >&2; exit 1", 1, 10,
+       {"Device unavailable: lp: first", "Device unavailable: ?[2Jsecond"}},
+      {"gone during the job", "echo 'lp: gone' >&2; exit 0", 1, std::size_t(1) << 20, {"Device I/O error: lp: gone"}},
+      {"never accepts", "cat > /dev/null; echo 'lp: waiting' >&2; exec sleep 20", 1, 10,
+       {"Device timeout: lp: waiting"}},
+      {"refused in silence", "cat > /dev/null; exit 1", 1, 10, {}},
+      {"no lp", "", 2, 10, {"Device unavailable: lp: No such file or directory"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove("bin/lp");
+    if (*c.body != '\0') standIn(c.body);
+    const std::string job(c.bytes, 'x');
+    SpoolerPrinter printer;
+    printer.answerTimeoutMs = 300;
+    fflush(stderr);
+    int savedError = dup(STDERR_FILENO);
+    int captured = open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(captured, STDERR_FILENO);
+    for (int i = 0; i < c.jobs; ++i) {
+      CallEnding ending = endingOf([&] {
+        printer.write(job, "Binwise restocking report");
+        printer.endJob();
+      });
+      EXPECT_EQ(ending.kind, CallEnding::printerFailure) << c.name;
+    }
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    close(captured);
+    EXPECT_EQ(printer.troubles(), c.troubles) << c.name;
+    EXPECT_EQ(readFile("stderr"), "") << c.name;
     EXPECT_TRUE(noChildren()) << c.name;
   }
 }
@@ -117,7 +169,7 @@ TEST_F(SpoolerPrinterTest, JobIsTakenWhenChildEndingsAreIgnored) {
   sigaction(SIGCHLD, &ignore, &saved);
   SpoolerPrinter printer;
   EXPECT_NO_THROW({
-    printer.write("job\r\n");
+    printer.write("job\r\n", "");
     printer.endJob();
   });
   sigaction(SIGCHLD, &saved, nullptr);
@@ -126,8 +178,8 @@ TEST_F(SpoolerPrinterTest, JobIsTakenWhenChildEndingsAreIgnored) {
 
 TEST_F(SpoolerPrinterTest, NoLpOnThePathIsDeviceUnavailableEveryTime) {
   SpoolerPrinter printer;
-  EXPECT_PRINTER_FAILURE(printer.write("x"), "Device unavailable");
-  EXPECT_PRINTER_FAILURE(printer.write("x"), "Device unavailable");
+  EXPECT_PRINTER_FAILURE(printer.write("x", ""), "Device unavailable");
+  EXPECT_PRINTER_FAILURE(printer.write("x", ""), "Device unavailable");
   EXPECT_NO_THROW(printer.endJob());
   EXPECT_TRUE(noChildren());
 }
@@ -138,13 +190,13 @@ TEST_F(SpoolerPrinterTest, LpGoingAwayDuringTheJobIsDeviceIOError) {
   // Killed is no refusal: lp gave no exit status at all.
   for (const char* body : {"exit 0", "kill -9 $$"}) {
     standIn(body);
-    EXPECT_PRINTER_FAILURE(printer.write(large), "Device I/O error") << body;
+    EXPECT_PRINTER_FAILURE(printer.write(large, ""), "Device I/O error") << body;
     EXPECT_TRUE(noChildren()) << body;
   }
 
   // The next job starts afresh.
   standIn("cat > '" + path("job") + "'");
-  printer.write("next");
+  printer.write("next", "");
   printer.endJob();
   EXPECT_EQ(readFile("job"), "next");
 }
@@ -163,7 +215,7 @@ TEST_F(SpoolerPrinterTest, LpThatDoesNotAnswerIsDeviceTimeout) {
     std::string job(c.bytes, 'x');
     auto start = std::chrono::steady_clock::now();
     EXPECT_PRINTER_FAILURE({
-      printer.write(job);
+      printer.write(job, "");
       printer.endJob();
     }, "Device timeout") << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
@@ -184,7 +236,7 @@ TEST_F(SpoolerPrinterTest, LpThatIsGivenUpTakesWhatItStartedWithIt) {
   standIn("sleep 30 & echo $! > '" + path("helper") + "'; exec sleep 20");
   SpoolerPrinter printer;
   printer.answerTimeoutMs = 200;
-  EXPECT_PRINTER_FAILURE(printer.write(std::string(std::size_t(1) << 20, 'x')), "Device timeout");
+  EXPECT_PRINTER_FAILURE(printer.write(std::string(std::size_t(1) << 20, 'x'), ""), "Device timeout");
   pid_t helper = std::atoi(readFile("helper").c_str());
   ASSERT_GT(helper, 0);
   for (int i = 0; i < 100 && running(helper); ++i) usleep(10000);
@@ -202,7 +254,7 @@ TEST_F(SpoolerPrinterTest, EndingSignalStopsTheWaitOnLpAndEndsTheRun) {
         SpoolerPrinter printer;
         int outcome = 1;
         try {
-          printer.write(std::string(std::size_t(1) << 20, 'x'));
+          printer.write(std::string(std::size_t(1) << 20, 'x'), "");
         } catch (const RunInterrupted& interrupted) {
           outcome = interrupted.signal == SIGTERM && noChildren() ? 0 : 2;
         }
@@ -215,14 +267,14 @@ TEST_F(SpoolerPrinterTest, AbandonedJobIsNeverTakenByLp) {
   standIn("cat > '" + path("job") + "' && touch '" + path("taken") + "'");
   {
     SpoolerPrinter printer;
-    printer.write("part of a report");
+    printer.write("part of a report", "");
     printer.abandonJob();
     EXPECT_TRUE(noChildren());
     printer.abandonJob();  // nothing left to abandon
   }
   {
     SpoolerPrinter printer;
-    printer.write("part of a report");
+    printer.write("part of a report", "");
   }  // going out of use abandons too
   EXPECT_TRUE(noChildren());
   EXPECT_FALSE(fs::exists("taken"));

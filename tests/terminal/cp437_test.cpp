@@ -1,4 +1,8 @@
-#include "terminal/device/cp437.h"
+#include "terminal/cp437.h"
+
+#include <iconv.h>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,30 @@ TEST(Cp437, TypedCharacters) {
       {U'\x1b', {}},       {U'\x7f', {}},        {U'\x85', {}},
   };
   for (const Case& c : cases) EXPECT_EQ(cp437Byte(c.typed), c.byte) << "U+" << std::hex << uint32_t(c.typed);
+}
+
+// The system's own converter reads the UTF-8 back as each byte's glyph.
+TEST(Cp437, Utf8TextIsEachBytesGlyph) {
+  std::string all;
+  for (int byte = 0; byte <= 255; ++byte) all += static_cast<char>(byte);
+  std::string text = cp437ToUtf8(all);
+
+  iconv_t toUtf32 = iconv_open("UTF-32LE", "UTF-8");
+  ASSERT_NE(toUtf32, reinterpret_cast<iconv_t>(-1));
+  std::u32string decoded(text.size(), U'\0');
+  char* in = text.data();
+  std::size_t inLeft = text.size();
+  char* out = reinterpret_cast<char*>(decoded.data());
+  std::size_t outLeft = decoded.size() * sizeof(char32_t);
+  ASSERT_NE(iconv(toUtf32, &in, &inLeft, &out, &outLeft), static_cast<std::size_t>(-1)) << "not UTF-8";
+  iconv_close(toUtf32);
+  decoded.resize(decoded.size() - outLeft / sizeof(char32_t));
+
+  ASSERT_EQ(decoded.size(), 256u);
+  for (int byte = 0; byte <= 255; ++byte) {
+    EXPECT_EQ(static_cast<uint32_t>(decoded[byte]), static_cast<uint32_t>(cp437Glyph(static_cast<unsigned char>(byte))))
+        << "byte " << byte;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-#include "terminal/device/cp437.h"
+// Code page 437 and its glyphs in Unicode.
+
+#include "terminal/cp437.h"
 
 #include <algorithm>
 #include <array>
@@ -77,4 +79,30 @@ std::optional<unsigned char> cp437Byte(char32_t codePoint) {
   auto found = std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, unsigned char>{codePoint, 0});
   if (found == reverse.end() || found->first != codePoint) return std::nullopt;
   return found->second;
+}
+
+void appendCp437AsUtf8(std::string& out, unsigned char byte) {
+  if (byte >= 32 && byte < 127) {
+    out += static_cast<char>(byte);
+    return;
+  }
+  // Every glyph lies below U+10000: two or three bytes.
+  char32_t glyph = cp437Glyph(byte);
+  if (glyph < 0x80) {
+    out += static_cast<char>(glyph);
+  } else if (glyph < 0x800) {
+    out += static_cast<char>(0xC0 | (glyph >> 6));
+    out += static_cast<char>(0x80 | (glyph & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (glyph >> 12));
+    out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (glyph & 0x3F));
+  }
+}
+
+std::string cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char byte : text) appendCp437AsUtf8(out, static_cast<unsigned char>(byte));
+  return out;
 }
