@@ -41,33 +41,11 @@ std::optional<std::string> findDataFileName() {
   return best;
 }
 
-// Reads the six fields of one record into record.
-void readRecord(RecordReader& reader, InventoryRecord& record) {
-  record.partNumber = readTextField(reader, partNumberWidth);
-  record.bin = readTextField(reader, binWidth);
-  record.have = readNumberField(reader);
-  record.want = readNumberField(reader);
-  record.description = readTextField(reader, descriptionWidth);
-  record.price = readTextField(reader, priceWidth);
-}
-
 // Reads records into table until the data ends; returns how many were read.
 int readRecords(int fd, InventoryTable& table) {
-  auto reader = std::make_unique<RecordReader>();
-  startReadingFile(*reader, fd);
-  int records = 0;
-  while (!atEndOfData(*reader)) {
-    if (records == tableSlots) {
-      // Only a whole further record makes the file over-full; an empty line
-      // or a record cut short after the last slot fails as anywhere else.
-      InventoryRecord beyond;
-      readRecord(*reader, beyond);
-      throw RunFailure{"The data file holds more than " + std::to_string(tableCapacity) + " items"};
-    }
-    readRecord(*reader, table[records]);
-    ++records;
-  }
-  return records;
+  RecordReader reader;
+  startReadingFile(reader, fd);
+  return readAllRecords(reader, table);
 }
 
 // The items the file gets: slots 1 to itemCount, within the table.
@@ -90,34 +68,46 @@ InventoryRecord headerRecord() {
 
 // A text field in quotes at full width; a double quote inside would end the
 // field on reading, so it is written as an apostrophe.
-void appendQuoted(std::string& out, std::string_view field) {
-  out.push_back('"');
-  for (char c : field) out.push_back(c == '"' ? '\'' : c);
-  out.push_back('"');
+template <std::size_t N>
+char* writeQuoted(char* out, const FixedText<N>& field) {
+  *out++ = '"';
+  for (std::size_t i = 0; i < N; ++i) out[i] = field.bytes[i] == '"' ? '\'' : field.bytes[i];
+  out += N;
+  *out++ = '"';
+  return out;
 }
 
-void appendRecordLine(std::string& out, const InventoryRecord& record) {
-  appendQuoted(out, record.partNumber.view());
-  out.push_back(',');
-  appendQuoted(out, record.bin.view());
-  out.push_back(',');
-  out += fileNumberText(record.have);
-  out.push_back(',');
-  out += fileNumberText(record.want);
-  out.push_back(',');
-  appendQuoted(out, record.description.view());
-  out.push_back(',');
-  appendQuoted(out, record.price.view());
-  out += "\r\n";
+// The most bytes of a record line: four quoted fields, two numbers, five
+// commas and the line end.
+constexpr std::size_t longestRecordLine =
+    partNumberWidth + binWidth + descriptionWidth + priceWidth + 4 * 2 + 2 * fileNumberLength + 5 + 2;
+
+char* writeRecordLine(char* out, const InventoryRecord& record) {
+  out = writeQuoted(out, record.partNumber);
+  *out++ = ',';
+  out = writeQuoted(out, record.bin);
+  *out++ = ',';
+  out = writeFileNumber(out, record.have);
+  *out++ = ',';
+  out = writeFileNumber(out, record.want);
+  *out++ = ',';
+  out = writeQuoted(out, record.description);
+  *out++ = ',';
+  out = writeQuoted(out, record.price);
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
 }
 
-// The whole file: the header line, then one line per item.
+// The whole file: the header line, then one line per item, written straight
+// into the text that is handed to the disk.
 std::string fileContent(const InventoryRecord& header) {
-  int items = itemsToWrite();
-  std::string out;
-  out.reserve(static_cast<std::size_t>(items + 1) * 96);
-  appendRecordLine(out, header);
-  for (int slot = 1; slot <= items; ++slot) appendRecordLine(out, program.table[slot]);
+  const int items = itemsToWrite();
+  std::string out(static_cast<std::size_t>(items + 1) * longestRecordLine, '\0');
+  char* const start = out.data();
+  char* end = writeRecordLine(start, header);
+  for (int slot = 1; slot <= items; ++slot) end = writeRecordLine(end, program.table[slot]);
+  out.resize(static_cast<std::size_t>(end - start));
   return out;
 }
 
