@@ -14,3 +14,7 @@ void showBreakEnding();
 // A printer failed: the message on a new line, an empty line, "Hit any key to
 // return to main menu" and a wait for one key; the run goes on afterwards.
 void showPrinterFailure(std::string_view message);
+
+// A save failed: as a printer failure, with the line "Your work is kept in
+// <keptIn>" just before the invitation when keptIn is not empty.
+void showSaveFailure(std::string_view message, std::string_view keptIn);

@@ -39,5 +39,6 @@ int main(int argc, char* argv[]) {
     std::string file = outcome.failureFile.empty() ? "" : outcome.failureFile + ": ";
     std::fprintf(stderr, "binwise: %s%s\n", file.c_str(), outcome.failureMessage.c_str());
   }
+  for (const std::string& notice : outcome.notices) std::fprintf(stderr, "%s\n", notice.c_str());
   return outcome.status;
 }

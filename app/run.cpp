@@ -14,6 +14,7 @@
 #include "screens/main_menu.h"
 #include "screens/welcome_screen.h"
 #include "store/data_file.h"
+#include "store/data_file_lock.h"
 #include "store/first_run_setup.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
@@ -78,7 +79,7 @@ Screen afterEnding(RunOutcome& outcome) {
     // A cut-off run keeps the work beside the data file; an interrupt key
     // from the technician abandons it like break.
     if (interrupted.signal != SIGINT) saveRescueFile();
-    outcome.status = exitBreak;
+    outcome.status = exitBySignal + (interrupted.signal != 0 ? interrupted.signal : SIGHUP);
     return Screen::runEnded;
   } catch (const std::bad_alloc&) {
     return endByFailure("Out of memory", outcome);
@@ -98,12 +99,22 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
 
   RunOutcome outcome;
   Screen next = Screen::startSection;
+  // One run per data file, from before it is read (or set up) to the end.
+  if (lockDataFile(dataFileName()) == LockOutcome::inUse) {
+    next = endByFailure("Permission denied", outcome, dataFileName());
+    outcome.notices.push_back("binwise: " + dataFileName() + ": another run of binwise is using this data file");
+  }
   while (next != Screen::runEnded) {
     try {
       next = step(next);
     } catch (...) {
       next = afterEnding(outcome);
     }
+  }
+  unlockDataFile();
+  if (rescueFileExists()) {
+    outcome.notices.push_back("binwise: " + rescueFileName() + " holds work from an interrupted run; to restore it: mv " +
+                              rescueFileName() + " " + dataFileName());
   }
   return outcome;
 }

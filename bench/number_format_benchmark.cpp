@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "terminal/entry_value.h"
+#include "terminal/number_grammar.h"
 #include "terminal/number_format.h"
 
 namespace {

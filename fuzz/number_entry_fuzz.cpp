@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "terminal/entry_value.h"
+#include "terminal/number_grammar.h"
 #include "terminal/number_format.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
 #include "store/record_reader.h"
@@ -40,39 +41,11 @@ std::optional<std::string> findDataFileName() {
   return best;
 }
 
-// The name the save writes to: the one found at start, else whatever matches now.
-std::string nameForSaving() {
-  if (!program.dataFileName.empty()) return program.dataFileName;
-  return findDataFileName().value_or(std::string(defaultName));
-}
-
-// Reads the six fields of one record into record.
-void readRecord(RecordReader& reader, InventoryRecord& record) {
-  record.partNumber = readTextField(reader, partNumberWidth);
-  record.bin = readTextField(reader, binWidth);
-  record.have = readNumberField(reader);
-  record.want = readNumberField(reader);
-  record.description = readTextField(reader, descriptionWidth);
-  record.price = readTextField(reader, priceWidth);
-}
-
 // Reads records into table until the data ends; returns how many were read.
 int readRecords(int fd, InventoryTable& table) {
-  auto reader = std::make_unique<RecordReader>();
-  startReadingFile(*reader, fd);
-  int records = 0;
-  while (!atEndOfData(*reader)) {
-    if (records == tableSlots) {
-      // Only a whole further record makes the file over-full; an empty line
-      // or a record cut short after the last slot fails as anywhere else.
-      InventoryRecord beyond;
-      readRecord(*reader, beyond);
-      throw RunFailure{"The data file holds more than " + std::to_string(tableCapacity) + " items"};
-    }
-    readRecord(*reader, table[records]);
-    ++records;
-  }
-  return records;
+  RecordReader reader;
+  startReadingFile(reader, fd);
+  return readAllRecords(reader, table);
 }
 
 // The items the file gets: slots 1 to itemCount, within the table.
@@ -95,43 +68,99 @@ InventoryRecord headerRecord() {
 
 // A text field in quotes at full width; a double quote inside would end the
 // field on reading, so it is written as an apostrophe.
-void appendQuoted(std::string& out, std::string_view field) {
-  out.push_back('"');
-  for (char c : field) out.push_back(c == '"' ? '\'' : c);
-  out.push_back('"');
-}
-
-void appendRecordLine(std::string& out, const InventoryRecord& record) {
-  appendQuoted(out, record.partNumber.view());
-  out.push_back(',');
-  appendQuoted(out, record.bin.view());
-  out.push_back(',');
-  out += fileNumberText(record.have);
-  out.push_back(',');
-  out += fileNumberText(record.want);
-  out.push_back(',');
-  appendQuoted(out, record.description.view());
-  out.push_back(',');
-  appendQuoted(out, record.price.view());
-  out += "\r\n";
-}
-
-// The whole file: the header line, then one line per item.
-std::string fileContent(const InventoryRecord& header) {
-  int items = itemsToWrite();
-  std::string out;
-  out.reserve(static_cast<std::size_t>(items + 1) * 96);
-  appendRecordLine(out, header);
-  for (int slot = 1; slot <= items; ++slot) appendRecordLine(out, program.table[slot]);
+template <std::size_t N>
+char* writeQuoted(char* out, const FixedText<N>& field) {
+  *out++ = '"';
+  for (std::size_t i = 0; i < N; ++i) out[i] = field.bytes[i] == '"' ? '\'' : field.bytes[i];
+  out += N;
+  *out++ = '"';
   return out;
+}
+
+// The most bytes of a record line: four quoted fields, two numbers, five
+// commas and the line end.
+constexpr std::size_t longestRecordLine =
+    partNumberWidth + binWidth + descriptionWidth + priceWidth + 4 * 2 + 2 * fileNumberLength + 5 + 2;
+
+char* writeRecordLine(char* out, const InventoryRecord& record) {
+  out = writeQuoted(out, record.partNumber);
+  *out++ = ',';
+  out = writeQuoted(out, record.bin);
+  *out++ = ',';
+  out = writeFileNumber(out, record.have);
+  *out++ = ',';
+  out = writeFileNumber(out, record.want);
+  *out++ = ',';
+  out = writeQuoted(out, record.description);
+  *out++ = ',';
+  out = writeQuoted(out, record.price);
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+// The whole file: the header line, then one line per item, written straight
+// into the text that is handed to the disk.
+std::string fileContent(const InventoryRecord& header) {
+  const int items = itemsToWrite();
+  std::string out(static_cast<std::size_t>(items + 1) * longestRecordLine, '\0');
+  char* const start = out.data();
+  char* end = writeRecordLine(start, header);
+  for (int slot = 1; slot <= items; ++slot) end = writeRecordLine(end, program.table[slot]);
+  out.resize(static_cast<std::size_t>(end - start));
+  return out;
+}
+
+// The message for a data file that exists but cannot be opened for reading.
+const char* openFailureMessage(int error) {
+  if (error == EIO) return "Disk-media error";
+  // A socket, or a device without its driver: no file to read.
+  if (error == ENXIO) return fileErrorMessage(EACCES);
+  return fileErrorMessage(error);
+}
+
+// Removes what killed saves of path left behind, where this run's lock keeps
+// every other run from saving.
+void removeLeftoversOf(const std::string& path) {
+  if (dataFileLockCovers(path)) removeLeftovers(path);
+}
+
+// The rescue file this run wrote is out of date once a save has succeeded:
+// it goes, so that nothing offers to bring back an older list.
+void removeRescueOfThisRun() {
+  if (!program.rescueFileWritten) return;
+  FileIdentity written = *program.rescueFileWritten;
+  program.rescueFileWritten.reset();
+  std::string file;
+  if (followLinks(rescueFileName(), file) != 0) return;
+  struct stat status;
+  if (fileSystem.lstat(file.c_str(), &status) != 0) return;
+  if (status.st_dev == written.device && status.st_ino == written.inode) fileSystem.unlink(file.c_str());
 }
 
 }  // namespace
 
+std::string dataFileName() {
+  if (!program.dataFileName.empty()) return program.dataFileName;
+  return findDataFileName().value_or(std::string(defaultName));
+}
+
+std::string rescueFileName() { return dataFileName() + ".save"; }
+
+bool rescueFileExists() {
+  struct stat status;
+  return fileSystem.stat(rescueFileName().c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool loadDataFile() {
   program.dataFileName = findDataFileName().value_or(std::string(defaultName));
   int fd = fileSystem.open(program.dataFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // Only a data file that does not exist is a first run: its save would
+    // replace whatever else has that name.
+    if (errno == ENOENT) return false;
+    throw RunFailure{openFailureMessage(errno), program.dataFileName};
+  }
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {
     // The file is open: a failure now is no first run, whose save would
@@ -142,7 +171,7 @@ bool loadDataFile() {
   }
   if (!S_ISREG(status.st_mode)) {
     fileSystem.close(fd);
-    return false;
+    throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES), program.dataFileName};
   }
   // Read into a copy, so that a file that fails to load changes nothing.
   auto table = std::make_unique<InventoryTable>(program.table);
@@ -168,16 +197,28 @@ bool loadDataFile() {
 }
 
 void saveDataFile() {
-  program.table[0] = headerRecord();
-  std::string content = fileContent(program.table[0]);
-  std::string name = nameForSaving();
+  std::string name = dataFileName();
+  InventoryRecord header = headerRecord();
+  std::string content = fileContent(header);
+  removeLeftoversOf(name);
+  removeLeftoversOf(rescueFileName());
   if (int error = replaceFile(name, content)) throw RunFailure{fileErrorMessage(error), name};
+  program.table[0] = header;
+  removeRescueOfThisRun();
 }
 
-void saveRescueFile() {
+bool saveRescueFile() {
   try {
-    replaceFile(nameForSaving() + ".save", fileContent(headerRecord()));
+    std::string name = rescueFileName();
+    removeLeftoversOf(name);
+    if (replaceFile(name, fileContent(headerRecord())) != 0) return false;
+    struct stat status;
+    if (fileSystem.stat(name.c_str(), &status) == 0) {
+      program.rescueFileWritten = FileIdentity{status.st_dev, status.st_ino};
+    }
+    return true;
   } catch (...) {
-    // The run is being cut off; there is nobody left to tell.
+    // The run is being cut off or cannot save; the caller tells what it can.
+    return false;
   }
 }

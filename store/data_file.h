@@ -2,14 +2,31 @@
 // The data file RARE.001 in the current directory: loading at start and
 // saving when the technician quits.
 
+#include <string>
+
 // Reads the data file into the table. Returns false, with nothing changed,
-// when the file cannot be opened; throws RunFailure when it cannot be read.
+// when there is no data file (no such name, or a symbolic link to nothing);
+// throws RunFailure when one exists but cannot be opened or read as a file.
 bool loadDataFile();
 
 // Fills the header record and replaces the data file with the table, keeping
-// the old file whole until the new one is on disk. Throws RunFailure.
+// the old file whole until the new one is on disk; the header record is left
+// as it was when that fails. While the run holds the data file's lock, first
+// removes what killed saves left behind. Throws RunFailure.
 void saveDataFile();
 
-// Writes the table in the data file's format to RARE.001.save beside the data
-// file, for a run that is cut off; never touches RARE.001 and never throws.
-void saveRescueFile();
+// Writes the table in the data file's format to the rescue file beside the
+// data file, for a run that is cut off or cannot save; never touches the data
+// file and never throws. Returns true when the rescue file was written.
+bool saveRescueFile();
+
+// The data file's name: the one found at start, else RARE.001 in any letter
+// case as the current directory holds it now, else RARE.001.
+std::string dataFileName();
+
+// The rescue file's name: the data file's name followed by ".save".
+std::string rescueFileName();
+
+// True when the rescue file is there, holding the work of a run that could
+// not save it to the data file.
+bool rescueFileExists();

@@ -1,6 +1,7 @@
 #include "store/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,7 @@ FileSystem realFileSystem() {
   calls.opendir = ::opendir;
   calls.readdir = ::readdir;
   calls.closedir = ::closedir;
+  calls.flock = ::flock;
   return calls;
 }
 

@@ -25,6 +25,7 @@ struct FileSystem {
   DIR* (*opendir)(const char* path);
   struct dirent* (*readdir)(DIR* directory);
   int (*closedir)(DIR* directory);
+  int (*flock)(int fd, int operation);
 };
 
 // The calls of the operating system itself.

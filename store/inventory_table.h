@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,12 @@ inline constexpr int tableCapacity = 701;  // items live in slots 1..itemCount
 
 using InventoryTable = std::array<InventoryRecord, tableSlots>;
 
+// Where a file is on its disk, to know it again under its name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 // The one set of program-wide values for the run.
 struct ProgramState {
   InventoryTable table{};  // slot 0 is the header record
@@ -60,6 +67,9 @@ struct ProgramState {
   // case), so that quitting writes back to that same file; empty until a
   // load has looked.
   std::string dataFileName;
+  // The rescue file this run wrote, if any; a later save that succeeds
+  // removes it, since the data file then holds its work and more.
+  std::optional<FileIdentity> rescueFileWritten;
 };
 
 extern ProgramState program;

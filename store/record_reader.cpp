@@ -2,126 +2,171 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "store/file_system.h"
-#include "terminal/entry_value.h"
+#include "terminal/number_grammar.h"
 #include "terminal/run_ending.h"
 
 namespace {
 
-constexpr int endOfData = -1;
 constexpr char ctrlZ = 26;
 
-// The longest number text kept; a number of the file is never near it.
-constexpr std::size_t numberTextLimit = 4096;
-
-// Fills the buffer again; false when nothing is left.
-bool refill(RecordReader& reader) {
-  reader.position = 0;
-  reader.filled = 0;
+// The next chunk of the source into the buffer: its size, 0 at its end.
+std::size_t readChunk(RecordReader& reader) {
+  char* buffer = reader.buffer.get();
   if (reader.fd < 0) {
-    std::size_t n = reader.bytes.size() < reader.buffer.size() ? reader.bytes.size() : reader.buffer.size();
-    std::memcpy(reader.buffer.data(), reader.bytes.data(), n);
+    const std::size_t n = std::min(reader.bytes.size(), recordChunkSize);
+    if (n == 0) return 0;
+    std::memcpy(buffer, reader.bytes.data(), n);
     reader.bytes.remove_prefix(n);
-    reader.filled = n;
-    return n > 0;
+    return n;
   }
   for (;;) {
-    ssize_t n = fileSystem.read(reader.fd, reader.buffer.data(), reader.buffer.size());
-    if (n > 0) {
-      reader.filled = static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n == 0) return false;
+    const ssize_t n = fileSystem.read(reader.fd, buffer, recordChunkSize);
+    if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     // A read that fails on the device is a medium that cannot be read.
     throw RunFailure{errno == EIO ? "Disk-media error" : fileErrorMessage(errno)};
   }
 }
 
-// The next byte of the data (NUL bytes never show), or endOfData.
-int peek(RecordReader& reader) {
-  for (;;) {
-    if (reader.ended) return endOfData;
-    if (reader.position == reader.filled && !refill(reader)) {
+// Reads chunks until one holds a byte of data after its cleaning: cut at a
+// Ctrl-Z, which ends the data, and without NUL bytes, which never show.
+// False when the data has ended.
+bool refill(RecordReader& reader) {
+  while (!reader.ended) {
+    const std::size_t n = readChunk(reader);
+    char* begin = reader.buffer.get();
+    char* end = begin + n;
+    if (n == 0) reader.ended = true;
+    if (void* stop = std::memchr(begin, ctrlZ, n)) {
+      end = static_cast<char*>(stop);
       reader.ended = true;
-      return endOfData;
     }
-    char byte = reader.buffer[reader.position];
-    if (byte == '\0') {
-      ++reader.position;
-      continue;
+    if (std::memchr(begin, '\0', static_cast<std::size_t>(end - begin)) != nullptr) {
+      end = std::remove(begin, end, '\0');
     }
-    if (byte == ctrlZ) {
-      reader.ended = true;
-      return endOfData;
-    }
-    return static_cast<unsigned char>(byte);
+    reader.next = begin;
+    reader.end = end;
+    if (begin != end) return true;
   }
+  return false;
 }
 
-// Takes the byte that peek() just showed.
-void take(RecordReader& reader) { ++reader.position; }
+// True when a byte is at reader.next, reading on when the chunk is used up.
+inline bool more(RecordReader& reader) { return reader.next != reader.end || refill(reader); }
 
 void skipSpaces(RecordReader& reader) {
-  while (peek(reader) == ' ') take(reader);
+  while (more(reader) && *reader.next == ' ') ++reader.next;
 }
 
-// Consumes a line end (CR, and an LF right after it) whose CR peek() showed.
-void takeLineEnd(RecordReader& reader) {
-  take(reader);
-  if (peek(reader) == '\n') take(reader);
+// Consumes an LF right after a CR that was just taken.
+void takeLineFeedAfterReturn(RecordReader& reader) {
+  if (more(reader) && *reader.next == '\n') ++reader.next;
 }
 
 // After a quoted text or a number ended by a space: spaces, then one comma
 // or line end if there is one.
 void takeSeparator(RecordReader& reader) {
   skipSpaces(reader);
-  int c = peek(reader);
-  if (c == ',') {
-    take(reader);
-    return;
+  if (!more(reader)) return;
+  if (*reader.next == ',') {
+    ++reader.next;
+  } else if (*reader.next == '\r') {
+    ++reader.next;
+    takeLineFeedAfterReturn(reader);
   }
-  if (c == '\r') takeLineEnd(reader);
 }
 
 void startField(RecordReader& reader) {
   skipSpaces(reader);
-  if (peek(reader) == endOfData) throw RunFailure{"Input past end of file"};
+  if (!more(reader)) throw RunFailure{"Input past end of file"};
 }
 
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
+// Where a field's text goes: the bytes of the field still to fill.
+struct FieldOutput {
+  char* out;
+  std::size_t room;
 
-// True when the number at the start of text (after blanks) runs on to the
-// end of text, so that a cut there may have changed its value; text that
-// ends the number earlier reads the same whole or cut.
-bool cutInsideNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == '\t' || text[i] == '\n')) ++i;
-  if (i == text.size()) return true;
-  if (text[i] == '&') {
-    if (++i == text.size()) return true;
-    char base = text[i++];
-    bool hex = base == 'H' || base == 'h';
-    if (!hex && base != 'O' && base != 'o') return false;
-    while (i < text.size() && (hex ? isHexDigit(text[i]) : isOctalDigit(text[i]))) ++i;
-    return i == text.size();
+  void add(const char* text, std::size_t size) {
+    const std::size_t n = std::min(size, room);
+    std::memcpy(out, text, n);
+    out += n;
+    room -= n;
   }
-  if (text[i] == '+' || text[i] == '-') ++i;
-  bool point = false;
-  for (; i < text.size() && (isDecimalDigit(text[i]) || (text[i] == '.' && !point)); ++i) {
-    if (text[i] == '.') point = true;
+  void add(char c) {
+    if (room == 0) return;
+    *out++ = c;
+    --room;
   }
-  if (i == text.size()) return true;
-  char letter = text[i++];
-  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  while (i < text.size() && isDecimalDigit(text[i])) ++i;
-  return i == text.size();
+  void pad() { std::memset(out, ' ', room); }
+};
+
+// The text after an opening quote, up to the closing one or the data's end.
+void readQuotedText(RecordReader& reader, FieldOutput& field) {
+  while (more(reader)) {
+    const std::size_t size = static_cast<std::size_t>(reader.end - reader.next);
+    const char* quote = static_cast<const char*>(std::memchr(reader.next, '"', size));
+    const char* stop = quote != nullptr ? quote : reader.end;
+    field.add(reader.next, static_cast<std::size_t>(stop - reader.next));
+    reader.next = stop;
+    if (quote != nullptr) {
+      ++reader.next;
+      takeSeparator(reader);
+      return;
+    }
+  }
+}
+
+// The text up to a comma or CR, which is consumed; LF dropped, leading
+// spaces and tabs skipped. Trailing spaces need no removal, since the field
+// pads with spaces.
+void readUnquotedText(RecordReader& reader, FieldOutput& field) {
+  bool started = false;
+  while (more(reader)) {
+    const char* p = reader.next;
+    const char* const end = reader.end;
+    while (p != end) {
+      const char c = *p++;
+      if (c == '\r' || c == ',') {
+        reader.next = p;
+        if (c == '\r') takeLineFeedAfterReturn(reader);
+        return;
+      }
+      if (c == '\n') continue;
+      if (!started && (c == ' ' || c == '\t')) continue;
+      started = true;
+      field.add(c);
+    }
+    reader.next = p;
+  }
+}
+
+bool endsNumberField(char c) { return c == ',' || c == ' ' || c == '\r'; }
+
+// A text field the way the program writes it: spaces, a quote, exactly N
+// bytes without a quote, a quote and a comma or CR LF, all in the chunk. Read
+// in one step; any other field by the rules byte after byte.
+template <std::size_t N>
+void readFixedField(RecordReader& reader, FixedText<N>& field) {
+  const char* p = reader.next;
+  const char* const end = reader.end;
+  while (p != end && *p == ' ') ++p;
+  if (end - p >= static_cast<std::ptrdiff_t>(N + 3) && p[0] == '"' &&
+      std::memchr(p + 1, '"', N + 1) == p + N + 1) {
+    const char* after = p + N + 2;
+    if (after[0] == ',' || (after[0] == '\r' && end - after >= 2 && after[1] == '\n')) {
+      std::memcpy(field.bytes.data(), p + 1, N);
+      reader.next = after + (after[0] == ',' ? 1 : 2);
+      return;
+    }
+  }
+  reader.next = p;
+  readTextField(reader, field);
 }
 
 }  // namespace
@@ -129,74 +174,85 @@ bool cutInsideNumber(std::string_view text) {
 void startReadingFile(RecordReader& reader, int fd) {
   reader.fd = fd;
   reader.bytes = {};
-  reader.position = reader.filled = 0;
+  reader.next = reader.end = nullptr;
   reader.ended = false;
 }
 
 void startReadingBytes(RecordReader& reader, std::string_view bytes) {
   reader.fd = -1;
   reader.bytes = bytes;
-  reader.position = reader.filled = 0;
+  reader.next = reader.end = nullptr;
   reader.ended = false;
 }
 
-bool atEndOfData(RecordReader& reader) { return peek(reader) == endOfData; }
+bool atEndOfData(RecordReader& reader) { return !more(reader); }
 
-std::string readTextField(RecordReader& reader, std::size_t width) {
+void readTextField(RecordReader& reader, char* text, std::size_t width) {
   startField(reader);
-  std::string text;
-  if (peek(reader) == '"') {
-    take(reader);
-    for (int c = peek(reader); c != endOfData; c = peek(reader)) {
-      take(reader);
-      if (c == '"') {
-        takeSeparator(reader);
-        break;
-      }
-      if (text.size() < width) text.push_back(static_cast<char>(c));
-    }
-    return text;
+  FieldOutput field{text, width};
+  if (*reader.next == '"') {
+    ++reader.next;
+    readQuotedText(reader, field);
+  } else {
+    readUnquotedText(reader, field);
   }
-  // Unquoted: trailing spaces need no removal, since the field pads with spaces.
-  bool started = false;
-  for (int c = peek(reader); c != endOfData; c = peek(reader)) {
-    if (c == '\r') {
-      takeLineEnd(reader);
-      break;
-    }
-    take(reader);
-    if (c == ',') break;
-    if (c == '\n') continue;
-    if (!started && (c == ' ' || c == '\t')) continue;
-    started = true;
-    if (text.size() < width) text.push_back(static_cast<char>(c));
-  }
-  return text;
+  field.pad();
 }
 
 float readNumberField(RecordReader& reader) {
   startField(reader);
-  std::string text;
-  bool cut = false;
-  for (int c = peek(reader); c != endOfData; c = peek(reader)) {
-    if (c == '\r') {
-      takeLineEnd(reader);
-      break;
+  // The field's text goes through the number grammar as it comes, chunk by
+  // chunk, so that its length does not matter. The grammar stops at the
+  // number's end, which is at the latest the comma, space or CR that ends the
+  // field; the rest of the field is only passed over.
+  NumberScan scan;
+  scan.source = NumberText::dataFileField;
+  bool inNumber = true;
+  while (more(reader)) {
+    const char* p = reader.next;
+    const char* const end = reader.end;
+    if (inNumber) {
+      const std::size_t fed = scan.fed;
+      inNumber = scanNumberText(scan, std::string_view(p, static_cast<std::size_t>(end - p)));
+      p += scan.fed - fed;
     }
-    if (c == ' ') {
+    while (p != end && !endsNumberField(*p)) ++p;
+    reader.next = p;
+    if (p == end) continue;
+    if (*p == ' ') {
       takeSeparator(reader);
-      break;
-    }
-    take(reader);
-    if (c == ',') break;
-    if (text.size() < numberTextLimit) {
-      text.push_back(static_cast<char>(c));
     } else {
-      cut = true;
+      ++reader.next;
+      if (*p == '\r') takeLineFeedAfterReturn(reader);
     }
+    break;
   }
-  if (cut && cutInsideNumber(text)) throw RunFailure{"Number too long in data file"};
-  FileNumber number = readFileNumber(text);
+  const SingleValue number = singleValueOf(scan);
   if (number.overflow) throw RunFailure{"Overflow"};
   return number.value;
+}
+
+void readRecord(RecordReader& reader, InventoryRecord& record) {
+  readFixedField(reader, record.partNumber);
+  readFixedField(reader, record.bin);
+  record.have = readNumberField(reader);
+  record.want = readNumberField(reader);
+  readFixedField(reader, record.description);
+  readFixedField(reader, record.price);
+}
+
+int readAllRecords(RecordReader& reader, InventoryTable& table) {
+  int records = 0;
+  while (!atEndOfData(reader)) {
+    if (records == tableSlots) {
+      // Only a whole further record makes the file over-full; an empty line
+      // or a record cut short after the last slot fails as anywhere else.
+      InventoryRecord beyond;
+      readRecord(reader, beyond);
+      throw RunFailure{"The data file holds more than " + std::to_string(tableCapacity) + " items"};
+    }
+    readRecord(reader, table[records]);
+    ++records;
+  }
+  return records;
 }

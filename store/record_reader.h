@@ -1,20 +1,25 @@
 #pragma once
-// Reads the fields of data-file records one after the other from a byte
-// stream, in a buffer of fixed size: no field, line or file length can make
-// it hold more than that buffer and one field's width.
+// Reads data-file records from a byte stream, a chunk of fixed size at a
+// time, straight into the table's fixed-width fields: no field, line or file
+// length can make it hold more than one chunk. Each chunk is cut at a Ctrl-Z
+// and loses its NUL bytes as it comes in, so the fields are parsed from
+// clean bytes with a pointer pair.
 
-#include <array>
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
+
+#include "store/inventory_table.h"
+
+inline constexpr std::size_t recordChunkSize = 65536;
 
 struct RecordReader {
   int fd = -1;                // the open data file, or -1 when reading bytes
   std::string_view bytes;     // the bytes still to read when fd is -1
-  std::array<char, 65536> buffer{};
-  std::size_t position = 0;   // next unread byte in buffer
-  std::size_t filled = 0;     // bytes held in buffer
-  bool ended = false;         // no byte left, or a Ctrl-Z was met
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(recordChunkSize);
+  const char* next = nullptr;  // the chunk's unread bytes, up to end
+  const char* end = nullptr;
+  bool ended = false;  // nothing more comes: the source's end, or a Ctrl-Z
 };
 
 // A reader of the open file fd (not closed by the reader).
@@ -26,10 +31,24 @@ void startReadingBytes(RecordReader& reader, std::string_view bytes);
 // Throws RunFailure when the file cannot be read.
 bool atEndOfData(RecordReader& reader);
 
-// Reads a text field and returns its text cut to width (never longer).
-// Throws RunFailure{"Input past end of file"} when the data ends first.
-std::string readTextField(RecordReader& reader, std::size_t width);
+// Reads a text field into the width bytes at field, cut to the width or
+// padded with spaces. Throws RunFailure{"Input past end of file"} when the
+// data ends first.
+void readTextField(RecordReader& reader, char* field, std::size_t width);
 
-// Reads a number field. Throws RunFailure for "Input past end of file",
-// "Overflow", or a number text too long to be a number of the file.
+template <std::size_t N>
+void readTextField(RecordReader& reader, FixedText<N>& field) {
+  readTextField(reader, field.bytes.data(), N);
+}
+
+// Reads a number field. Throws RunFailure for "Input past end of file" or
+// "Overflow".
 float readNumberField(RecordReader& reader);
+
+// Reads the six fields of one record, in the record's order.
+void readRecord(RecordReader& reader, InventoryRecord& record);
+
+// Reads records into slots 0, 1, 2, ... of table until the data ends and
+// returns how many were read. A whole record beyond the last slot fails the
+// read as an over-full file. Throws RunFailure.
+int readAllRecords(RecordReader& reader, InventoryTable& table);

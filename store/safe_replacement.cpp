@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/file_system.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 constexpr std::size_t writeChunk = 4096;
 constexpr int linkHops = 40;
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::string_view secondNameSuffix = ".old";
+
+}  // namespace
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -22,9 +27,7 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Follows symbolic links from path to the file they finally name (which need
-// not exist yet). Returns 0 or an errno value.
-int resolveLinks(const std::string& path, std::string& target) {
+int followLinks(const std::string& path, std::string& target) {
   target = path;
   for (int hop = 0; hop < linkHops; ++hop) {
     struct stat status;
@@ -41,6 +44,8 @@ int resolveLinks(const std::string& path, std::string& target) {
   }
   return ELOOP;
 }
+
+namespace {
 
 // A fresh name beside target ending in suffix, made by make() (which returns
 // 0 or an errno value); names already taken are skipped.
@@ -101,7 +106,7 @@ int undo(Replacement& work, int error) {
 
 int replaceFile(const std::string& path, std::string_view content) {
   Replacement work;
-  if (int error = resolveLinks(path, work.target)) return error;
+  if (int error = followLinks(path, work.target)) return error;
   struct stat old;
   if (fileSystem.stat(work.target.c_str(), &old) == 0) {
     work.targetExisted = true;
@@ -116,7 +121,7 @@ int replaceFile(const std::string& path, std::string_view content) {
     return errno;
   }
 
-  int error = freshName(work.target, ".tmp", work.temporary, [&](const std::string& name) {
+  int error = freshName(work.target, temporarySuffix, work.temporary, [&](const std::string& name) {
     work.fd = fileSystem.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return work.fd < 0 ? errno : 0;
   });
@@ -141,7 +146,7 @@ int replaceFile(const std::string& path, std::string_view content) {
 
   if (work.targetExisted) {
     // Without hard links there is no way back after the rename; go on without.
-    int linked = freshName(work.target, ".old", work.backup, [&](const std::string& name) {
+    int linked = freshName(work.target, secondNameSuffix, work.backup, [&](const std::string& name) {
       return fileSystem.link(work.target.c_str(), name.c_str()) == 0 ? 0 : errno;
     });
     if (linked != 0) work.backup.clear();
@@ -162,3 +167,50 @@ int replaceFile(const std::string& path, std::string_view content) {
   return undo(work, 0);
 }
 
+namespace {
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// True when name is base, a point, digits, a dash, digits and suffix: a fresh
+// name that a replacement of the file base makes.
+bool isFreshNameOf(std::string_view name, std::string_view base, std::string_view suffix) {
+  if (name.size() <= base.size() + 1 + suffix.size()) return false;
+  if (!name.starts_with(base) || name[base.size()] != '.' || !name.ends_with(suffix)) return false;
+  std::string_view middle = name.substr(base.size() + 1, name.size() - base.size() - 1 - suffix.size());
+  std::size_t dash = middle.find('-');
+  if (dash == std::string_view::npos) return false;
+  return allDigits(middle.substr(0, dash)) && allDigits(middle.substr(dash + 1));
+}
+
+}  // namespace
+
+void removeLeftovers(const std::string& path) {
+  std::string target;
+  if (followLinks(path, target) != 0) return;
+  std::string directory = directoryOf(target);
+  std::size_t slash = target.rfind('/');
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  struct stat status;
+  bool targetExists = fileSystem.stat(target.c_str(), &status) == 0;
+
+  DIR* listing = fileSystem.opendir(directory.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> leftovers;
+  while (dirent* entry = fileSystem.readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (isFreshNameOf(name, base, temporarySuffix) ||
+        (targetExists && isFreshNameOf(name, base, secondNameSuffix))) {
+      leftovers.emplace_back(name);
+    }
+  }
+  fileSystem.closedir(listing);
+  for (const std::string& name : leftovers) {
+    std::string leftover = directory + "/" + name;
+    // Only files: nothing else of such a name is the program's own.
+    if (fileSystem.lstat(leftover.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      fileSystem.unlink(leftover.c_str());
+    }
+  }
+}

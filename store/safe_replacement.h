@@ -3,6 +3,11 @@
 // it, which is written, flushed and renamed over it, and the directory is
 // flushed; on any failure the disk is left as it was. The old file stays whole
 // until the new one is complete, even when the program is killed meanwhile.
+//
+// The fresh names are the file's own name followed by ".<pid>-<n>.tmp" (the
+// new contents) and ".<pid>-<n>.old" (a second name of the old file while it
+// is renamed over), so that what a killed replacement leaves behind is known
+// by its name alone.
 
 #include <string>
 #include <string_view>
@@ -12,3 +17,16 @@
 // directory, a device, pipe or socket, and a file marked read-only. Returns
 // 0 or the errno value of the step that failed.
 int replaceFile(const std::string& path, std::string_view content);
+
+// Removes what replacements of path (links followed) left behind when they
+// were killed: regular files beside it named by the pattern above; a second
+// name only while the file itself exists, since it may otherwise be the only
+// copy. Call only while no other process can be replacing path.
+void removeLeftovers(const std::string& path);
+
+// Follows symbolic links from path to the file they finally name (which need
+// not exist yet) and sets target to it. Returns 0 or an errno value.
+int followLinks(const std::string& path, std::string& target);
+
+// The directory that names path: "." for a bare name.
+std::string directoryOf(const std::string& path);

@@ -1,6 +1,8 @@
 #pragma once
 // Converting a typed entry line for its target: text, 16-bit integer or
-// single-precision number. Nothing here touches the screen.
+// single-precision number. The numbers are read with the grammar that the
+// data file's number fields share (number_grammar.h). Nothing here touches
+// the screen.
 
 #include <cstdint>
 #include <string>
@@ -38,13 +40,3 @@ IntegerEntry convertIntegerEntry(std::string_view line);
 
 // The nearest single-precision number.
 NumberEntry convertNumberEntry(std::string_view line);
-
-// The data file's reading of a number field: the longest leading decimal,
-// &H or &O number; other trailing text is ignored, text that does not begin
-// with a number (and the empty text) gives 0. overflow is set when the value
-// lies beyond the single-precision range.
-struct FileNumber {
-  bool overflow = false;
-  float value = 0;
-};
-FileNumber readFileNumber(std::string_view field);

@@ -1,6 +1,7 @@
 #pragma once
 // The texts that numbers take on the screen, on the printer and in the data file.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,3 +16,15 @@ std::string singleText(float value);
 // The data file's form of a number: the single-precision format without its
 // sign blank and trailing blank. 0.5 -> ".5", -3 -> "-3", 12345678 -> "1.234568E+07".
 std::string fileNumberText(float value);
+
+// The most characters of a number's file form: "-1.234568E+07".
+inline constexpr std::size_t fileNumberLength = 13;
+
+// Writes fileNumberText(value) at out, at most fileNumberLength characters,
+// and returns the end of what it wrote.
+char* writeFileNumber(char* out, float value);
+
+// fileNumberText(value) always taken from the value's exact decimal
+// expansion, without the short way for whole numbers: the reference that the
+// short way is held to.
+std::string exactFileNumberText(float value);

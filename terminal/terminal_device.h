@@ -33,7 +33,7 @@ enum class KeyKind {
   breakKey,     // Ctrl+C
   noCharacter,  // a key that gives no character (Shift alone): ends a pause, queues nothing
   inputLost,    // the keyboard went away; never queued
-  endingSignal, // SIGTERM, SIGHUP or SIGINT arrived; signal holds which; never queued
+  endingSignal, // an ending signal arrived; signal holds which; never queued
 };
 
 struct Key {

@@ -20,12 +20,23 @@ void installEndingSignalHandlers() {
   action.sa_handler = recordEndingSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait for a key must wake up
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU,
+                  SIGIO,
+#ifdef SIGSTKFLT
+                  SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+                  SIGPWR,
+#endif
+       }) {
+    sigaction(sig, &action, nullptr);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &action, nullptr);
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  for (int sig : {SIGPIPE, SIGXFSZ}) sigaction(sig, &ignore, nullptr);
 }
 
 int pendingEndingSignal() { return pendingSignal; }

@@ -115,12 +115,13 @@ int startSpooler(pid_t& child, int& input, int errors, std::string_view title) {
   posix_spawn_file_actions_adddup2(&actions, errors >= 0 ? errors : STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-  // lp gets the default signal actions and mask, not the ones of this program.
+  // lp gets the default signal actions and mask, not the ones of this program
+  // (which ignores SIGPIPE and SIGXFSZ).
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&defaults, signal);
+  for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&defaults, signal);
   sigset_t noMask;
   sigemptyset(&noMask);
   posix_spawnattr_setsigdefault(&attributes, &defaults);

@@ -1,12 +1,16 @@
 // The built program on a pseudo-terminal, as a technician starts it.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,17 +23,64 @@ namespace fs = std::filesystem;
 
 const char* const menuPrompt = "             enter number?";
 
+// The example file after XY-9's quantity on hand was set to 7.
+const std::string changedFile =
+    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
+    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
+    "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
+
+const char* const rescueNotice =
+    "binwise: RARE.001.save holds work from an interrupted run; to restore it: mv RARE.001.save RARE.001\n";
+
+// From the welcome screen: XY-9's quantity on hand set to 7 in the update
+// section, and back at the main menu.
+bool changeQuantity(PtySession& session) {
+  session.send("3\r");
+  if (!session.waitFor(" change part quantities")) return false;
+  session.send("1\rXY-9\r7\r\r5\r");
+  return session.waitFor(menuPrompt);
+}
+
+// True when the program's last word to the alternate screen was to leave it.
+bool leftTheAlternateScreen(const std::string& output) {
+  std::size_t entered = output.rfind("\x1b[?1049h");
+  std::size_t left = output.rfind("\x1b[?1049l");
+  return entered != std::string::npos && left != std::string::npos && left > entered;
+}
+
+// A data file of the given number of items, as the program writes it.
+std::string fileOfItems(int items) {
+  std::string bytes = "\"A TECHNICIAN   \",\"17  \"," + std::to_string(items) +
+                      ",1,\"no                             \",\"no      \"\r\n";
+  for (int i = 1; i <= items; ++i) {
+    bytes += "\"P-" + std::to_string(100 + i) + "          \",\"B1  \"," + std::to_string(i) +
+             ",1,\"PART                           \",\"1       \"\r\n";
+  }
+  return bytes;
+}
+
 // The program runs in the test's own directory.
 class BinaryTest : public InWorkDirectory {
  protected:
   std::string path(const std::string& name) const { return (directory / name).string(); }
 
-  // The program with its standard error sent to the file "err".
-  PtyOptions options() const {
+  // The program with its standard error sent to the file err, after the
+  // shell commands before (such as a ulimit).
+  PtyOptions options(const std::string& err = "err", const std::string& before = "") const {
     PtyOptions o;
-    o.argv = {"/bin/sh", "-c", "exec \"$0\" 2>err", BINWISE_BINARY};
+    o.argv = {"/bin/sh", "-c", before + "exec \"$0\" 2>" + err, BINWISE_BINARY};
     o.directory = directory.string();
     return o;
+  }
+
+  // The names in the directory, but for the files of standard error.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind("err", 0) != 0) found.insert(name);
+    }
+    return found;
   }
 };
 
@@ -54,36 +105,43 @@ TEST_F(BinaryTest, FirstRunQuitWritesTheFileAndGivesTheTerminalBack) {
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 
-// Ending signals arriving while an entry is typed and during a pause.
-TEST_F(BinaryTest, EndingSignalsLeaveTheDataFileAndKeepTheWorkUnlessInterrupted) {
+// Every signal that would end the program: the terminal given back, the
+// work in the rescue file (but for SIGINT, which abandons it like break),
+// the data file untouched, and the shell's status for the signal.
+TEST_F(BinaryTest, EveryEndingSignalGivesTheTerminalBackAndKeepsTheWork) {
   struct Case {
     int signal;
-    bool atPause;
-    bool rescued;
+    int status;
+    bool atPause;  // at the welcome screen's pause, before any change
   };
   const Case cases[] = {
-      {SIGTERM, false, true}, {SIGTERM, true, true}, {SIGHUP, false, true},
-      {SIGHUP, true, true},   {SIGINT, false, false}, {SIGINT, true, false},
+      {SIGHUP, 129, false},    {SIGHUP, 129, true},     {SIGINT, 130, false},     {SIGINT, 130, true},
+      {SIGQUIT, 131, false},   {SIGUSR1, 138, false},   {SIGUSR2, 140, false},    {SIGALRM, 142, false},
+      {SIGTERM, 143, false},   {SIGTERM, 143, true},    {SIGXCPU, 152, false},    {SIGVTALRM, 154, false},
+      {SIGPROF, 155, false},   {SIGPWR, 158, false},    {SIGRTMIN, 128 + SIGRTMIN, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.atPause ? " at a pause" : " at an entry"));
-    fs::remove("RARE.001.save");
+    fs::remove(path("RARE.001.save"));
     writeFile("RARE.001", exampleFile);
     PtySession session(options());
     ASSERT_TRUE(session.waitFor("push a key"));
     if (!c.atPause) {
-      session.send("12");
-      ASSERT_TRUE(session.waitFor("enter number? 12"));
+      ASSERT_TRUE(changeQuantity(session));
     }
     session.signal(c.signal);
 
-    EXPECT_EQ(session.waitExit(), 130);
+    EXPECT_EQ(session.waitExit(), c.status);
     EXPECT_EQ(readFile("RARE.001"), exampleFile);
-    EXPECT_EQ(fs::exists("RARE.001.save"), c.rescued);
-    if (c.rescued) {
-      EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
-    }
     EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+    EXPECT_TRUE(leftTheAlternateScreen(session.output()));
+    if (c.signal == SIGINT) {
+      EXPECT_FALSE(fs::exists(path("RARE.001.save")));
+      EXPECT_EQ(readFile("err"), "");
+    } else {
+      EXPECT_EQ(readFile("RARE.001.save"), c.atPause ? exampleFile : changedFile);
+      EXPECT_EQ(readFile("err"), rescueNotice);
+    }
   }
 }
 
@@ -95,9 +153,136 @@ TEST_F(BinaryTest, TerminalGoingAwayKeepsTheWork) {
   ASSERT_TRUE(session.waitFor("enter number? 3"));
   session.closeTerminal();
 
-  EXPECT_EQ(session.waitExit(), 130);
+  EXPECT_EQ(session.waitExit(), 129);  // a hang-up, however it was noticed
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
+}
+
+// A file-size limit fails the save as a full disk would; the work stays, and
+// once the limit is lifted the quit writes it.
+TEST_F(BinaryTest, FileSizeLimitIsAFullDiskAndTheWorkWaitsForRoom) {
+  const std::string bigFile = fileOfItems(12);
+  ASSERT_GT(bigFile.size(), 512u);
+  writeFile("RARE.001", bigFile);
+  PtySession session(options("err", "ulimit -S -f 1; "));  // 512 bytes, which the test may lift again
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("3\r");
+  ASSERT_TRUE(session.waitFor(" change part quantities"));
+  session.send("1\rP-101\r99\r\r5\r");
+  ASSERT_TRUE(session.waitFor(menuPrompt));
+  session.send("6\r");
+  ASSERT_TRUE(session.waitFor("Hit any key to return to main menu"));
+  EXPECT_EQ(session.line(2), "Disk full");
+  EXPECT_EQ(session.line(4), "Hit any key to return to main menu") << "the rescue file did not fit either";
+  EXPECT_EQ(readFile("RARE.001"), bigFile);
+  EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
+
+  struct rlimit unlimited {};
+  unlimited.rlim_cur = RLIM_INFINITY;
+  unlimited.rlim_max = RLIM_INFINITY;
+  ASSERT_EQ(prlimit(session.pid(), RLIMIT_FSIZE, &unlimited, nullptr), 0) << strerror(errno);
+  session.pump(1000);  // keys typed during the report's brief delay are thrown away
+  session.send("k");
+  ASSERT_TRUE(session.waitFor(menuPrompt));
+  session.send("6\r");
+
+  EXPECT_EQ(session.waitExit(), 0);
+  std::string expected = bigFile;
+  expected.replace(expected.find("\",1,1,\"PART"), 7, "\",99,1,\"");
+  EXPECT_EQ(readFile("RARE.001"), expected);
+  EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
+  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+}
+
+// Two runs on one data file: the second is refused at start and writes
+// nothing; the first works on and saves.
+TEST_F(BinaryTest, SecondRunIsRefusedWhileTheFirstWorksOnAndSaves) {
+  writeFile("RARE.001", exampleFile);
+  PtySession first(options("err1"));
+  ASSERT_TRUE(first.waitFor("push a key"));
+
+  PtySession second(options("err2"));
+  ASSERT_TRUE(second.waitFor("Hit any key to return to system"));
+  EXPECT_EQ(second.line(2), "Permission denied");
+  second.pump(1000);
+  second.send("x");
+  EXPECT_EQ(second.waitExit(), 1);
+  EXPECT_EQ(readFile("err2"),
+            "binwise: RARE.001: Permission denied\n"
+            "binwise: RARE.001: another run of binwise is using this data file\n");
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
+  EXPECT_TRUE(sameSettings(second.settingsNow(), second.settingsAtStart()));
+
+  ASSERT_TRUE(changeQuantity(first));
+  first.send("6\r");
+  EXPECT_EQ(first.waitExit(), 0);
+  EXPECT_EQ(readFile("RARE.001"), changedFile);
+  EXPECT_EQ(readFile("err1"), "");
+}
+
+// The lock holds from before there is a data file, and goes with a run that dies.
+TEST_F(BinaryTest, FirstRunHoldsTheLockAndADeadRunLeavesIt) {
+  PtySession first(options("err1"));
+  ASSERT_TRUE(first.waitFor("your name please?"));
+  PtySession second(options("err2"));
+  ASSERT_TRUE(second.waitFor("Hit any key to return to system"));
+  EXPECT_EQ(second.line(2), "Permission denied");
+  second.pump(1000);
+  second.send("x");
+  EXPECT_EQ(second.waitExit(), 1);
+  EXPECT_TRUE(names().empty());
+
+  first.signal(SIGKILL);
+  EXPECT_EQ(first.waitExit(), 128 + SIGKILL);
+  PtySession third(options("err3"));
+  ASSERT_TRUE(third.waitFor("your name please?"));
+  third.send("A TECHNICIAN\r17\r");
+  ASSERT_TRUE(third.waitFor("push a key"));
+  third.send("6\r");
+  EXPECT_EQ(third.waitExit(), 0);
+  EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
+}
+
+// Something of the data file's name that cannot be read as a file ends the
+// run at start, never in a first-run set-up whose quit would replace it.
+TEST_F(BinaryTest, DataFileThatCannotBeReadEndsTheRunAndStaysAsItIs) {
+  ASSERT_EQ(mkdir(path("RARE.001").c_str(), 0755), 0);
+  {
+    PtySession session(options());
+    ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
+    EXPECT_EQ(session.line(2), "Path/File access error");
+    session.pump(1000);
+    session.send("x");
+    EXPECT_EQ(session.waitExit(), 1);
+    EXPECT_TRUE(fs::is_directory(path("RARE.001")));
+    EXPECT_TRUE(fs::is_empty(path("RARE.001")));
+    EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
+  }
+  ASSERT_EQ(rmdir(path("RARE.001").c_str()), 0);
+
+  // A file the user may not read: as the super-user, run as nobody.
+  writeFile("RARE.001", exampleFile);
+  ASSERT_EQ(chmod(path("RARE.001").c_str(), 0), 0);
+  PtyOptions o = options("err2");
+  if (geteuid() == 0) {
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+      GTEST_SKIP() << "setpriv cannot run a program as the user nobody, so no file is unreadable to the super-user";
+    }
+    ASSERT_EQ(chmod(directory.c_str(), 0777), 0);  // for nobody's standard error
+    o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    o.argv[0] = "/usr/bin/setpriv";
+  }
+  PtySession session(o);
+  ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
+  EXPECT_EQ(session.line(2), "Path/File access error");
+  session.pump(1000);
+  session.send("x");
+  EXPECT_EQ(session.waitExit(), 1);
+  EXPECT_EQ(readFile("err2"), "binwise: RARE.001: Path/File access error\n");
+  ASSERT_EQ(chmod(path("RARE.001").c_str(), 0644), 0);
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
 }
 
 TEST_F(BinaryTest, ScreenComesBackWholeAfterSuspendAndResize) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <string>
 
@@ -41,16 +45,85 @@ TEST_F(DataFileLoad, LoadsTheExampleFile) {
   EXPECT_EQ(program.table[0].description.str(), "no                             ");
 }
 
+// Only a data file that does not exist makes a first run.
 TEST_F(DataFileLoad, NoFileChangesNothing) {
-  program.techName = "kept";
-  EXPECT_FALSE(loadDataFile());
-  EXPECT_EQ(program.techName, "kept");
-  EXPECT_EQ(program.itemCount, 0);
+  const struct {
+    const char* what;
+    void (*make)();
+  } cases[] = {
+      {"no entry", [] {}},
+      {"a link to nothing", [] { std::filesystem::create_symlink("gone.001", "RARE.001"); }},
+      {"a link into a missing directory", [] { std::filesystem::create_symlink("gone/real.001", "rare.001"); }},
+  };
+  for (const auto& c : cases) {
+    resetProgramState();
+    for (const std::string& name : directoryNames()) std::filesystem::remove(name);
+    c.make();
+    std::set<std::string> before = directoryNames();
+    program.techName = "kept";
+    EXPECT_FALSE(loadDataFile()) << c.what;
+    EXPECT_EQ(program.techName, "kept") << c.what;
+    EXPECT_EQ(program.itemCount, 0) << c.what;
+    EXPECT_EQ(directoryNames(), before) << c.what;
+  }
 }
 
-TEST_F(DataFileLoad, ADirectoryOfThatNameIsNoDataFile) {
-  ASSERT_EQ(mkdir("RARE.001", 0755), 0);
-  EXPECT_FALSE(loadDataFile());
+int openFailsWith(int error) {
+  errno = error;
+  return -1;
+}
+
+// Anything else of that name that cannot be read as a file ends the run at
+// start: a first-run set-up would go on to replace it at the quit.
+TEST_F(DataFileLoad, ExistingNameThatCannotBeReadIsNoFirstRun) {
+  const struct {
+    const char* what;
+    void (*make)();
+    const char* message;
+  } cases[] = {
+      {"a directory", [] { ASSERT_EQ(mkdir("RARE.001", 0755), 0); }, "Path/File access error"},
+      {"a pipe", [] { ASSERT_EQ(mkfifo("RARE.001", 0644), 0); }, "Path/File access error"},
+      {"a link that loops", [] { std::filesystem::create_symlink("RARE.001", "RARE.001"); }, "Path not found"},
+      {"no read permission",
+       [] {
+         writeFile("RARE.001", exampleFile);
+         fileSystem.open = [](const char*, int, mode_t) { return openFailsWith(EACCES); };
+       },
+       "Path/File access error"},
+      {"an unreadable medium",
+       [] {
+         writeFile("RARE.001", exampleFile);
+         fileSystem.open = [](const char*, int, mode_t) { return openFailsWith(EIO); };
+       },
+       "Disk-media error"},
+      {"a socket",
+       [] {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strcpy(address.sun_path, "RARE.001");
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       },
+       "Path/File access error"},
+  };
+  for (const auto& c : cases) {
+    resetProgramState();
+    fileSystem = realFileSystem();
+    for (const std::string& name : directoryNames()) std::filesystem::remove_all(name);
+    c.make();
+    std::set<std::string> before = directoryNames();
+    program.techName = "before";
+    EXPECT_FAILURE(loadDataFile(), c.message) << c.what;
+    EXPECT_EQ(program.techName, "before") << c.what;
+    EXPECT_EQ(program.itemCount, 0) << c.what;
+    fileSystem = realFileSystem();
+    EXPECT_EQ(directoryNames(), before) << c.what;
+    struct stat status {};
+    if (lstat("RARE.001", &status) == 0 && S_ISREG(status.st_mode)) {
+      EXPECT_EQ(readFile("RARE.001"), exampleFile) << c.what;
+    }
+  }
 }
 
 TEST_F(DataFileLoad, NumberOfLinesDecidesTheCount) {

@@ -135,8 +135,10 @@ TEST_F(SaveFault, EveryFailingStepKeepsTheOldFileAndCleansUp) {
     for (int nth = 1; nth <= calls; ++nth) {
       for (const auto& e : errors) {
         fault = Fault{step, nth, e.error, 0};
+        program.table[0].partNumber = "AS LOADED";
         std::string where = std::string(stepName(step)) + " #" + std::to_string(nth) + ", " + e.message;
         EXPECT_FAILURE(saveDataFile(), e.message) << where;
+        EXPECT_EQ(program.table[0].partNumber.str(), "AS LOADED      ") << where << ": the table stays as it was";
         EXPECT_EQ(readFile("RARE.001"), exampleFile) << where;
         struct stat status {};
         EXPECT_EQ(lstat("RARE.001", &status), 0) << where;

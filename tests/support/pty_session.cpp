@@ -310,6 +310,8 @@ void PtySession::signal(int sig) {
   if (pid_ > 0 && status_ < 0) kill(pid_, sig);
 }
 
+int PtySession::pid() const { return pid_; }
+
 int PtySession::waitExit(int timeoutMs) {
   if (status_ >= 0) return status_;
   if (pid_ <= 0) return -1;

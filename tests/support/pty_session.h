@@ -42,6 +42,7 @@ class PtySession {
   int cursorColumn() const;                                    // 1-based
   void resize(int rows, int columns);                          // TIOCSWINSZ + SIGWINCH
   void signal(int sig);
+  int pid() const;                      // the program's process id
   int waitExit(int timeoutMs = 10000);  // exit status (128+n when killed by signal n), -1 on timeout
   const std::string& output() const;    // every byte the program wrote
   termios settingsNow() const;          // the pty's current terminal settings

@@ -76,6 +76,7 @@ const ScreenModel* ScriptedTerminal::findLine(int row, std::string_view text) co
 
 Key ScriptedTerminal::waitForKey() {
   if (keepScreens) screens.push_back(shown);
+  if (atWait) atWait(shown);
   if (script.empty()) return plainKey(KeyKind::inputLost);
   const Key key = script.front();
   script.pop_front();

@@ -3,6 +3,7 @@
 // is kept for inspection.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ class ScriptedTerminal : public TerminalDevice {
   const ScreenModel* findLine(int row, std::string_view text) const;
   // Whether some kept screen had text as its line row.
   bool showedLine(int row, std::string_view text) const { return findLine(row, text) != nullptr; }
+  // When set, called at every wait for a key with the screen shown, before
+  // the key is taken: a test changes the world while the program waits.
+  std::function<void(const ScreenModel&)> atWait;
 
   // The console's screen as last shown: line row (1..25) without trailing blanks.
   std::string lineText(int row) const;

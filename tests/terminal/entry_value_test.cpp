@@ -10,6 +10,7 @@
 #include <string>
 
 #include "terminal/number_format.h"
+#include "terminal/number_grammar.h"
 
 namespace {
 

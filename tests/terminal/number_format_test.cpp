@@ -5,7 +5,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -125,6 +128,48 @@ TEST(SingleText, ExtremesOfSinglePrecision) {
       {-std::numeric_limits<float>::infinity(), "-3.402823E+38 ", "-3.402823E+38"},
   };
   for (const auto& c : cases) expectForms(c);
+}
+
+// The short way for whole numbers gives the text of the exact expansion,
+// for every whole number up to 2^24 (past 10^7, where it no longer applies),
+// and with a minus sign for a spread of them.
+TEST(FileNumberText, WholeNumbersShortWayMatchesTheExactExpansion) {
+  for (std::int32_t whole = 0; whole <= (1 << 24); ++whole) {
+    const float value = static_cast<float>(whole);
+    ASSERT_EQ(fileNumberText(value), exactFileNumberText(value)) << whole;
+    if (whole % 97 == 0) {
+      ASSERT_EQ(fileNumberText(-value), exactFileNumberText(-value)) << -whole;
+    }
+  }
+}
+
+// Any float, through whichever way applies to it, gives the exact
+// expansion's text, and writeFileNumber writes that same text.
+TEST(FileNumberText, AnyFloatMatchesTheExactExpansion) {
+  std::mt19937 random(1404);
+  for (int i = 0; i < 2'000'000; ++i) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(random());
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    const std::string exact = exactFileNumberText(value);
+    ASSERT_EQ(fileNumberText(value), exact) << "bits " << bits;
+    char text[fileNumberLength];
+    ASSERT_EQ(std::string(text, writeFileNumber(text, value)), exact) << "bits " << bits;
+  }
+}
+
+// Magnitudes with few binary places (halves, quarters, large powers of two:
+// the quantities and prices people type) take their digits from 64-bit whole
+// numbers; on both sides of where that stops they match the exact expansion.
+TEST(FileNumberText, FewBinaryPlacesMatchTheExactExpansion) {
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<std::uint32_t> significand(1, (1u << 24) - 1);
+  std::uniform_int_distribution<int> power(-60, 80);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const float value = std::ldexp(static_cast<float>(significand(random)), power(random));
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(fileNumberText(value), exactFileNumberText(value)) << "value " << static_cast<double>(value);
+  }
 }
 
 }  // namespace

@@ -263,6 +263,24 @@ TEST_F(SpoolerPrinterTest, EndingSignalStopsTheWaitOnLpAndEndsTheRun) {
       testing::ExitedWithCode(0), "");
 }
 
+// The program ignores SIGXFSZ (so that a file-size limit fails a write
+// instead of killing it); lp and what it starts get the default back. In a
+// child process, since the program's signal set-up stays.
+TEST_F(SpoolerPrinterTest, LpStartsWithTheFileSizeSignalAtItsDefault) {
+  standIn("ulimit -f 1; head -c 100000 /dev/zero > '" + path("big") + "'; echo $? > '" + path("status") +
+          "'; cat > /dev/null");
+  EXPECT_EXIT(
+      {
+        installEndingSignalHandlers();
+        SpoolerPrinter printer;
+        printer.write("a report", "");
+        printer.endJob();
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readFile("status"), std::to_string(128 + SIGXFSZ) + "\n") << "head was not ended by SIGXFSZ";
+}
+
 TEST_F(SpoolerPrinterTest, AbandonedJobIsNeverTakenByLp) {
   standIn("cat > '" + path("job") + "' && touch '" + path("taken") + "'");
   {

@@ -1,0 +1,91 @@
+#include "store/data_file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "store/file_system.h"
+#include "store/safe_replacement.h"
+
+namespace {
+
+struct LockedDirectory {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// The directories this process holds locked, each once.
+std::vector<LockedDirectory> lockedDirectories;
+
+bool isLocked(const struct stat& status) {
+  for (const LockedDirectory& locked : lockedDirectories) {
+    if (locked.device == status.st_dev && locked.inode == status.st_ino) return true;
+  }
+  return false;
+}
+
+// Locks directory unless this process holds it already. A second lock of
+// the same directory through another descriptor would refuse this process
+// itself, so each directory is locked once.
+LockOutcome lockDirectory(const std::string& directory) {
+  int fd = fileSystem.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return LockOutcome::unavailable;
+  struct stat status;
+  if (fileSystem.fstat(fd, &status) != 0) {
+    fileSystem.close(fd);
+    return LockOutcome::unavailable;
+  }
+  if (isLocked(status)) {
+    fileSystem.close(fd);
+    return LockOutcome::held;
+  }
+  int locked;
+  do {
+    locked = fileSystem.flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    int error = errno;
+    fileSystem.close(fd);
+    return error == EWOULDBLOCK ? LockOutcome::inUse : LockOutcome::unavailable;
+  }
+  lockedDirectories.push_back({fd, status.st_dev, status.st_ino});
+  return LockOutcome::held;
+}
+
+}  // namespace
+
+LockOutcome lockDataFile(const std::string& name) {
+  unlockDataFile();
+  std::string target;
+  // A link that cannot be followed leads nowhere a save could write.
+  if (followLinks(name, target) != 0) target = name;
+  LockOutcome outcomes[] = {lockDirectory("."), lockDirectory(directoryOf(target))};
+  bool anyHeld = false;
+  for (LockOutcome outcome : outcomes) {
+    if (outcome == LockOutcome::inUse) {
+      unlockDataFile();
+      return LockOutcome::inUse;
+    }
+    anyHeld = anyHeld || outcome == LockOutcome::held;
+  }
+  return anyHeld ? LockOutcome::held : LockOutcome::unavailable;
+}
+
+void unlockDataFile() {
+  // Closing the only descriptor of each directory releases its lock.
+  for (const LockedDirectory& locked : lockedDirectories) fileSystem.close(locked.fd);
+  lockedDirectories.clear();
+}
+
+bool dataFileLockCovers(const std::string& path) {
+  if (lockedDirectories.empty()) return false;
+  std::string target;
+  if (followLinks(path, target) != 0) return false;
+  struct stat status;
+  if (fileSystem.stat(directoryOf(target).c_str(), &status) != 0) return false;
+  return isLocked(status);
+}

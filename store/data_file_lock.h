@@ -1,0 +1,28 @@
+#pragma once
+// One run per data file. A run (or anything else that writes the data file)
+// holds an exclusive lock on the directories its saves write in: the current
+// directory, where the rescue file goes, and the directory the data file
+// really lives in when a symbolic link leads elsewhere. The lock is taken on
+// the directories themselves (flock), so it adds no file, holds across the
+// save's rename, and goes away with a process that dies. Reading the data
+// file needs no lock.
+
+#include <string>
+
+enum class LockOutcome {
+  held,         // this process holds the lock now
+  inUse,        // another process holds it; nothing is held
+  unavailable,  // the directories cannot be opened or the file system cannot
+                // lock them; nothing is held
+};
+
+// Takes the lock for the data file named name in the current directory (the
+// name may not exist yet); never waits. A lock already held is released first.
+LockOutcome lockDataFile(const std::string& name);
+
+// Releases what lockDataFile took; harmless when nothing is held.
+void unlockDataFile();
+
+// True while this process holds the lock on the directory that path (links
+// followed) is in, so that no other run can be saving there.
+bool dataFileLockCovers(const std::string& path);
