@@ -376,41 +376,52 @@ TEST_F(BinaryTest, NoUsableTerminalIsAFailureBeforeAnythingIsShown) {
 // At 80 x 24, lines 1 to 24 show exactly what they show at 80 x 25.
 TEST_F(BinaryTest, EightyByTwentyFourShowsTheScreensAsEightyByTwentyFive) {
   writeFile("RARE.001", exampleFile);
-  std::vector<std::unique_ptr<PtySession>> sessions;
-  for (int rows : {25, 24}) {
-    PtyOptions o = options();
-    o.rows = rows;
-    sessions.push_back(std::make_unique<PtySession>(o));
-  }
-  auto expectSame = [&](const char* screen) {
+  // Lines 1 to 24 of a screen with the colours of every cell, and the cursor.
+  struct Shown {
+    std::vector<std::string> lines;
+    std::vector<int> colours;
+    int cursorRow = 0, cursorColumn = 0;
+    bool operator==(const Shown&) const = default;
+  };
+  auto shown = [](const PtySession& s) {
+    Shown screen;
     for (int row = 1; row <= 24; ++row) {
-      EXPECT_EQ(sessions[1]->line(row), sessions[0]->line(row)) << screen << ", line " << row;
+      screen.lines.push_back(s.line(row));
       for (int column = 1; column <= 80; ++column) {
-        const CellColour wide = sessions[0]->colour(row, column), narrow = sessions[1]->colour(row, column);
-        EXPECT_TRUE(narrow.foreground == wide.foreground && narrow.background == wide.background)
-            << screen << ", line " << row << " column " << column;
+        const CellColour colour = s.colour(row, column);
+        screen.colours.push_back(colour.foreground * 256 + colour.background);
       }
     }
-    EXPECT_EQ(sessions[1]->cursorRow(), sessions[0]->cursorRow()) << screen;
-    EXPECT_EQ(sessions[1]->cursorColumn(), sessions[0]->cursorColumn()) << screen;
+    screen.cursorRow = s.cursorRow();
+    screen.cursorColumn = s.cursorColumn();
+    return screen;
   };
-  for (auto& s : sessions) {
-    ASSERT_TRUE(s->waitFor("push a key")) << s->screenText();
-    s->pump(200);
+  // One run at a time: the welcome screen and the main menu, then quit.
+  auto run = [&](int rows) {
+    PtyOptions o = options();
+    o.rows = rows;
+    PtySession session(o);
+    std::vector<Shown> screens;
+    EXPECT_TRUE(session.waitFor("push a key")) << session.screenText();
+    session.pump(200);
+    screens.push_back(shown(session));
+    session.send("\r");
+    EXPECT_TRUE(session.waitFor(menuPrompt)) << session.screenText();
+    session.pump(200);
+    screens.push_back(shown(session));
+    session.send("6\r");
+    EXPECT_EQ(session.waitExit(), 0);
+    return screens;
+  };
+  const std::vector<Shown> wide = run(25), narrow = run(24);
+  ASSERT_EQ(narrow.size(), 2u);
+  ASSERT_EQ(wide.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(narrow[i].lines, wide[i].lines) << (i == 0 ? "welcome screen" : "main menu");
+    EXPECT_TRUE(narrow[i] == wide[i]) << (i == 0 ? "welcome screen" : "main menu");
   }
-  expectSame("welcome screen");
-  EXPECT_EQ(sessions[1]->colour(24, 80).background, 4);
-  for (auto& s : sessions) {
-    s->send("\r");
-    ASSERT_TRUE(s->waitFor(menuPrompt)) << s->screenText();
-    s->pump(200);
-  }
-  expectSame("main menu");
-  EXPECT_EQ(sessions[1]->line(1), " MAIN MENU for inventory control program");
-  for (auto& s : sessions) {
-    s->send("6\r");
-    EXPECT_EQ(s->waitExit(), 0);
-  }
+  EXPECT_EQ(narrow[1].lines[0], " MAIN MENU for inventory control program");
+  EXPECT_EQ(narrow[0].colours[23 * 80 + 79], 7 * 256 + 4);  // line 24, column 80: light grey on blue
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
 }
 
