@@ -121,7 +121,7 @@ struct TerminalState {
   ScreenModel model{};
   ScreenModel drawn{};       // the cells ncurses holds, valid unless drawWhole
   bool drawWhole = true;     // the next drawing puts every cell anew
-  bool keysDefined = false;  // the extra key sequences are known to ncurses
+  bool keysDefined = false;  // the keypad and the extra key sequences are set up
   std::map<int, Key> extraKeys;  // key codes of the sequences above
   std::deque<Event> pending;     // read past the end of an escape sequence, to be decoded next
 };
