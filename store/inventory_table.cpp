@@ -3,9 +3,7 @@
 #include <memory>
 #include <utility>
 
-// All zero from the start, without code that writes the table's pages
-// before anything is loaded into them.
-constinit ProgramState program;
+ProgramState program;
 
 // In place: a fresh value built aside would be a second table on the stack.
 void resetProgramState() {
