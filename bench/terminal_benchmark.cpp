@@ -32,7 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int startRuns = 200;        // starts of each program, interleaved
+constexpr int startRuns = 400;        // starts of each program, interleaved
 constexpr int keystrokeRounds = 10;   // alternating rounds of ...
 constexpr int keystrokesPerRound = 200;  // ... this many keystrokes each
 const std::string menuPrompt = "enter number?";
