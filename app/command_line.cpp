@@ -20,7 +20,7 @@ const char* const helpText =
     "\n"
     "  --help             show this text and exit\n"
     "  --version          show the program's name and version and exit\n"
-    "  --export           write the parts as CSV for a spreadsheet on standard output\n"
+    "  --export           write the parts as CSV for spreadsheets on standard output\n"
     "  --import FILE.csv  replace the parts with the rows of FILE.csv, which names\n"
     "                     its columns as the export does\n"
     "\n"
