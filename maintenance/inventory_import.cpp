@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "store/csv.h"
 #include "store/inventory_columns.h"
@@ -129,92 +131,90 @@ std::string cellShown(std::string_view cell) {
 // Where each known column is in the rows: its field's index, or -1.
 using ColumnPlaces = std::array<int, columnCount>;
 
-// Checks a row and builds its item, adding its problems.
-class RowCheck {
- public:
-  RowCheck(const CsvRow& row, const ColumnPlaces& places, Utf8Decoder& decoder, std::vector<std::string>& problems,
-           std::string prefix)
-      : row_(row), places_(places), decoder_(decoder), problems_(problems), prefix_(std::move(prefix)) {}
+// One row being checked: where its cells are, and where its problems go.
+struct RowCheck {
+  const CsvRow& row;
+  const ColumnPlaces& places;
+  Utf8Decoder& decoder;
+  std::vector<std::string>& problems;
+  std::string prefix;  // the file's name and the row's line
+  bool toldNotUtf8 = false;
+};
 
-  InventoryRecord item() {
-    InventoryRecord item;
-    text(InventoryColumn::partNumber, item.partNumber);
-    text(InventoryColumn::bin, item.bin);
-    item.have = number(InventoryColumn::have);
-    item.want = number(InventoryColumn::want);
-    text(InventoryColumn::price, item.price);
-    text(InventoryColumn::description, item.description);
-    return item;
+void addProblem(RowCheck& check, const std::string& what) { check.problems.push_back(check.prefix + what); }
+
+// The cell of column, empty when the text has no such column.
+std::string_view cellOf(const RowCheck& check, InventoryColumn column) {
+  int place = check.places[static_cast<std::size_t>(column)];
+  return place < 0 ? std::string_view() : std::string_view(check.row.fields[static_cast<std::size_t>(place)]);
+}
+
+// The cell's characters, or nothing when it is not UTF-8 (told once a row).
+std::optional<std::u32string> charactersOf(RowCheck& check, std::string_view cell) {
+  std::optional<std::u32string> decoded = check.decoder.decode(cell);
+  if (!decoded && !check.toldNotUtf8) {
+    addProblem(check, "not UTF-8 text; save the sheet as CSV in UTF-8");
+    check.toldNotUtf8 = true;
   }
+  return decoded;
+}
 
- private:
-  void problem(const std::string& what) { problems_.push_back(prefix_ + what); }
-
-  // The cell of column, empty when the text has no such column.
-  std::string_view cell(InventoryColumn column) const {
-    int place = places_[static_cast<std::size_t>(column)];
-    return place < 0 ? std::string_view() : std::string_view(row_.fields[static_cast<std::size_t>(place)]);
-  }
-
-  // The cell's characters, or nothing when it is not UTF-8 (told once a row).
-  std::optional<std::u32string> characters(std::string_view cell) {
-    std::optional<std::u32string> decoded = decoder_.decode(cell);
-    if (!decoded && !toldNotUtf8_) {
-      problem("not UTF-8 text; save the sheet as CSV in UTF-8");
-      toldNotUtf8_ = true;
-    }
-    return decoded;
-  }
-
-  template <std::size_t N>
-  void text(InventoryColumn column, FixedText<N>& field) {
-    std::string_view raw = cell(column);
-    while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-    std::optional<std::u32string> decoded = characters(raw);
-    if (!decoded) return;
-    std::string bytes;
-    for (char32_t c : *decoded) {
-      std::optional<unsigned char> byte = cp437Byte(c);
-      if (!byte) {
-        problem(std::string(columnName(column)) + " holds " + characterShown(c) + ", which is not in code page 437");
-        return;
-      }
-      bytes += static_cast<char>(*byte);
-    }
-    if (decoded->size() > N) {
-      problem(std::string(columnName(column)) + " is " + std::to_string(decoded->size()) + " characters, at most " +
-              std::to_string(N) + " fit");
+// Puts the text of column's cell, trailing blanks dropped, into field.
+template <std::size_t N>
+void takeText(RowCheck& check, InventoryColumn column, FixedText<N>& field) {
+  std::string_view cell = cellOf(check, column);
+  while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+  std::optional<std::u32string> decoded = charactersOf(check, cell);
+  if (!decoded) return;
+  std::string bytes;
+  for (char32_t c : *decoded) {
+    std::optional<unsigned char> byte = cp437Byte(c);
+    if (!byte) {
+      addProblem(check, std::string(columnName(column)) + " holds " + characterShown(c) +
+                            ", which is not in code page 437");
       return;
     }
-    field = bytes;
+    bytes += static_cast<char>(*byte);
   }
-
-  float number(InventoryColumn column) {
-    std::string_view raw = cell(column);
-    if (!characters(raw)) return 0;
-    NumberEntry entry = convertNumberEntry(raw);
-    std::string name(columnName(column));
-    switch (entry.refusal) {
-      case EntryRefusal::none:
-        return entry.value;
-      case EntryRefusal::redo:
-        problem(name + " " + cellShown(raw) + " is not a number");
-        break;
-      case EntryRefusal::overflow:
-      case EntryRefusal::typeMismatch:
-        problem(name + " " + cellShown(raw) + ": " + refusalMessage(entry.refusal));
-        break;
-    }
-    return 0;
+  if (decoded->size() > N) {
+    addProblem(check, std::string(columnName(column)) + " is " + std::to_string(decoded->size()) +
+                          " characters, at most " + std::to_string(N) + " fit");
+    return;
   }
+  field = bytes;
+}
 
-  const CsvRow& row_;
-  const ColumnPlaces& places_;
-  Utf8Decoder& decoder_;
-  std::vector<std::string>& problems_;
-  std::string prefix_;
-  bool toldNotUtf8_ = false;
-};
+// The quantity in column's cell, as a number entry takes it.
+float takeNumber(RowCheck& check, InventoryColumn column) {
+  std::string_view cell = cellOf(check, column);
+  if (!charactersOf(check, cell)) return 0;
+  NumberEntry entry = convertNumberEntry(cell);
+  std::string name(columnName(column));
+  switch (entry.refusal) {
+    case EntryRefusal::none:
+      return entry.value;
+    case EntryRefusal::redo:
+      addProblem(check, name + " " + cellShown(cell) + " is not a number");
+      break;
+    case EntryRefusal::overflow:
+    case EntryRefusal::typeMismatch:
+      addProblem(check, name + " " + cellShown(cell) + ": " + refusalMessage(entry.refusal));
+      break;
+  }
+  return 0;
+}
+
+// The row's item, its problems added in the order of the export's columns.
+InventoryRecord itemOf(RowCheck& check) {
+  InventoryRecord item;
+  takeText(check, InventoryColumn::partNumber, item.partNumber);
+  takeText(check, InventoryColumn::bin, item.bin);
+  item.have = takeNumber(check, InventoryColumn::have);
+  item.want = takeNumber(check, InventoryColumn::want);
+  takeText(check, InventoryColumn::price, item.price);
+  takeText(check, InventoryColumn::description, item.description);
+  return item;
+}
 
 std::string columnList() {
   std::string list;
@@ -297,7 +297,8 @@ ImportCheck checkImport(std::string_view text, std::string_view name) {
       check.problems.push_back(prefix(row) + "item " + std::to_string(items) + ": at most " +
                                std::to_string(tableCapacity) + " items fit");
     }
-    InventoryRecord item = RowCheck(row, places, decoder, check.problems, prefix(row)).item();
+    RowCheck rowCheck{row, places, decoder, check.problems, prefix(row)};
+    InventoryRecord item = itemOf(rowCheck);
     if (items <= tableCapacity) check.items.push_back(item);
   }
   if (!check.problems.empty()) check.items.clear();
