@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/export_command.h"
+#include "app/import_command.h"
 #include "app/run.h"
 #include "terminal/device/ending_signals.h"
 #include "terminal/device/ncurses_terminal.h"
@@ -15,7 +17,16 @@
 int main(int argc, char* argv[]) {
   // Before anything touches the terminal or the data file.
   CommandLineAnswer answer = readCommandLine(argc, argv);
-  if (!answer.run) return giveAnswer(answer);
+  switch (answer.command) {
+    case Command::run:
+      break;
+    case Command::answer:
+      return giveAnswer(answer);
+    case Command::exportInventory:
+      return giveAnswer(exportInventory());
+    case Command::importInventory:
+      return giveAnswer(importInventory(answer.file));
+  }
 
   std::string whyNot;
   auto terminal = NcursesTerminal::open(whyNot);

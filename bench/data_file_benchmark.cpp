@@ -101,12 +101,12 @@ void save(benchmark::State& state, const std::string& parent) {
   setBytes(state, scratch.bytes.size());
 }
 
-// The floor of a save: the same safe replacement with the same bytes, made
-// once beforehand.
+// The floor of a save: the same safe replacement, the backup kept, with the
+// same bytes, made once beforehand.
 void saveFloor(benchmark::State& state, const std::string& parent) {
   ScratchDataFile scratch(parent);
   for (auto _ : state) {
-    if (replaceFile("RARE.001", scratch.bytes) != 0) {
+    if (replaceFileKeepingBackup("RARE.001", scratch.bytes, ".bak").error != 0) {
       state.SkipWithError("the replacement failed");
       break;
     }

@@ -3,11 +3,11 @@
 
 #include "reports/restocking_report.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "reports/quantity_to_order.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
@@ -15,23 +15,6 @@
 namespace {
 
 const char* const printedHeading = "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION";
-
-// True when the item has less on hand than wanted, as stored.
-bool needsRestocking(const InventoryRecord& item) { return item.have < item.want; }
-
-// want - have, taken exactly and rounded to the nearest whole number, a tie
-// going to the even one. The double difference can be off only by a part too
-// small to show in it; when that part sits on a tie it decides the side.
-double quantityToOrder(float want, float have) {
-  double a = want;
-  double b = -static_cast<double>(have);
-  double sum = a + b;
-  double bPart = sum - a;
-  double lost = (a - (sum - bPart)) + (b - bPart);  // exactly a + b - sum
-  double whole = std::floor(sum);
-  if (sum - whole != 0.5 || lost == 0) return std::nearbyint(sum);
-  return lost > 0 ? whole + 1 : whole;
-}
 
 // Prints need in the integer format, at its true value however large.
 void printNeed(double need) {

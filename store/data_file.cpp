@@ -21,6 +21,7 @@
 namespace {
 
 constexpr std::string_view defaultName = "RARE.001";
+constexpr std::string_view backupSuffix = ".bak";
 
 // The entry of the current directory named RARE.001 in any letter case: the
 // exact name when present, otherwise the lowest of the others in byte order.
@@ -147,6 +148,8 @@ std::string dataFileName() {
 
 std::string rescueFileName() { return dataFileName() + ".save"; }
 
+std::string backupFileName() { return backupPathOf(dataFileName(), backupSuffix); }
+
 bool rescueFileExists() {
   struct stat status;
   return fileSystem.stat(rescueFileName().c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -202,7 +205,10 @@ void saveDataFile() {
   std::string content = fileContent(header);
   removeLeftoversOf(name);
   removeLeftoversOf(rescueFileName());
-  if (int error = replaceFile(name, content)) throw RunFailure{fileErrorMessage(error), name};
+  BackupReplacement replaced = replaceFileKeepingBackup(name, content, backupSuffix);
+  if (replaced.error != 0) {
+    throw RunFailure{fileErrorMessage(replaced.error), replaced.backupFailed ? replaced.backup : name};
+  }
   program.table[0] = header;
   removeRescueOfThisRun();
 }

@@ -10,9 +10,10 @@
 bool loadDataFile();
 
 // Fills the header record and replaces the data file with the table, keeping
-// the old file whole until the new one is on disk; the header record is left
-// as it was when that fails. While the run holds the data file's lock, first
-// removes what killed saves left behind. Throws RunFailure.
+// the old file whole until the new one is on disk, and then as the backup;
+// the header record and the backup are left as they were when that fails.
+// While the run holds the data file's lock, first removes what killed saves
+// left behind. Throws RunFailure, naming the backup when keeping it failed.
 void saveDataFile();
 
 // Writes the table in the data file's format to the rescue file beside the
@@ -26,6 +27,11 @@ std::string dataFileName();
 
 // The rescue file's name: the data file's name followed by ".save".
 std::string rescueFileName();
+
+// The backup's name: the name of the file that the data file's name leads
+// to (symbolic links followed) followed by ".bak". It holds the file as it
+// was before the last save.
+std::string backupFileName();
 
 // True when the rescue file is there, holding the work of a run that could
 // not save it to the data file.

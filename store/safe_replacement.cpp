@@ -102,23 +102,62 @@ int undo(Replacement& work, int error) {
   return error;
 }
 
-}  // namespace
+// Copies the file at from, whose status is old, to a new file named to with
+// the same mode (and owner and group where this user may give them away).
+// Returns 0 or an errno value; a failed copy leaves no new file.
+int copyFile(const std::string& from, const struct stat& old, const std::string& to) {
+  int out = fileSystem.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) return errno;
+  int in = fileSystem.open(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  int error = in < 0 ? errno : 0;
+  if (error == 0 && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    static_cast<void>(fileSystem.fchown(out, old.st_uid, old.st_gid));
+  }
+  if (error == 0 && fileSystem.fchmod(out, old.st_mode & 07777) != 0) error = errno;
+  std::vector<char> buffer(writeChunk);
+  while (error == 0) {
+    ssize_t n = fileSystem.read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno != EINTR) error = errno;
+      continue;
+    }
+    if (n == 0) break;
+    error = writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  if (in >= 0) fileSystem.close(in);
+  if (error == 0 && fileSystem.fsync(out) != 0) error = errno;
+  if (fileSystem.close(out) != 0 && error == 0) error = errno;
+  if (error != 0) fileSystem.unlink(to.c_str());
+  return error;
+}
 
-int replaceFile(const std::string& path, std::string_view content) {
+// Replaces path with content; when suffix is not empty, keeps the old file
+// under the target's name followed by suffix.
+BackupReplacement replace(const std::string& path, std::string_view content, std::string_view suffix) {
+  BackupReplacement outcome;
   Replacement work;
-  if (int error = followLinks(path, work.target)) return error;
+  auto failed = [&](int error) {
+    outcome.error = undo(work, error);
+    return outcome;
+  };
+  if (int error = followLinks(path, work.target)) {
+    outcome.error = error;
+    return outcome;
+  }
+  const bool keepBackup = !suffix.empty();
+  if (keepBackup) outcome.backup = work.target + std::string(suffix);
   struct stat old;
   if (fileSystem.stat(work.target.c_str(), &old) == 0) {
     work.targetExisted = true;
-    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (S_ISDIR(old.st_mode)) return failed(EISDIR);
     // A device, pipe or socket of that name is not ours to replace.
-    if (!S_ISREG(old.st_mode)) return EACCES;
+    if (!S_ISREG(old.st_mode)) return failed(EACCES);
     // A file made read-only is meant to stay as it is, even for the
     // super-user, whom access() lets write anything.
-    if (fileSystem.access(work.target.c_str(), W_OK) != 0) return errno;
-    if ((old.st_mode & 0222) == 0) return EACCES;
+    if (fileSystem.access(work.target.c_str(), W_OK) != 0) return failed(errno);
+    if ((old.st_mode & 0222) == 0) return failed(EACCES);
   } else if (errno != ENOENT) {
-    return errno;
+    return failed(errno);
   }
 
   int error = freshName(work.target, temporarySuffix, work.temporary, [&](const std::string& name) {
@@ -127,7 +166,7 @@ int replaceFile(const std::string& path, std::string_view content) {
   });
   if (error != 0) {
     work.temporary.clear();
-    return undo(work, error);
+    return failed(error);
   }
   if (work.targetExisted) {
     // The old file's owner and group where this user may give them away;
@@ -135,26 +174,36 @@ int replaceFile(const std::string& path, std::string_view content) {
     if (old.st_uid != geteuid() || old.st_gid != getegid()) {
       static_cast<void>(fileSystem.fchown(work.fd, old.st_uid, old.st_gid));
     }
-    if (fileSystem.fchmod(work.fd, old.st_mode & 07777) != 0) return undo(work, errno);
+    if (fileSystem.fchmod(work.fd, old.st_mode & 07777) != 0) return failed(errno);
   }
-  if (int failed = writeAll(work.fd, content)) return undo(work, failed);
+  if (int writeFailed = writeAll(work.fd, content)) return failed(writeFailed);
   // A failed flush may have lost the data already: never retried.
-  if (fileSystem.fsync(work.fd) != 0) return undo(work, errno);
+  if (fileSystem.fsync(work.fd) != 0) return failed(errno);
   int closed = fileSystem.close(work.fd);
   work.fd = -1;
-  if (closed != 0) return undo(work, errno);
+  if (closed != 0) return failed(errno);
 
   if (work.targetExisted) {
-    // Without hard links there is no way back after the rename; go on without.
     int linked = freshName(work.target, secondNameSuffix, work.backup, [&](const std::string& name) {
       return fileSystem.link(work.target.c_str(), name.c_str()) == 0 ? 0 : errno;
     });
+    if (linked != 0 && keepBackup) {
+      // Without hard links the backup is a copy.
+      linked = freshName(work.target, secondNameSuffix, work.backup,
+                         [&](const std::string& name) { return copyFile(work.target, old, name); });
+      if (linked != 0) {
+        work.backup.clear();
+        outcome.backupFailed = true;
+        return failed(linked);
+      }
+    }
+    // Without hard links there is no way back after the rename; go on without.
     if (linked != 0) work.backup.clear();
   }
-  if (fileSystem.rename(work.temporary.c_str(), work.target.c_str()) != 0) return undo(work, errno);
+  if (fileSystem.rename(work.temporary.c_str(), work.target.c_str()) != 0) return failed(errno);
   work.temporary.clear();
 
-  if (int failed = flushDirectory(directoryOf(work.target))) {
+  if (int flushFailed = flushDirectory(directoryOf(work.target))) {
     if (!work.backup.empty()) {
       // Put the old file back; should even that fail, its second name keeps it.
       fileSystem.rename(work.backup.c_str(), work.target.c_str());
@@ -162,9 +211,38 @@ int replaceFile(const std::string& path, std::string_view content) {
     } else if (!work.targetExisted) {
       fileSystem.unlink(work.target.c_str());
     }
-    return undo(work, failed);
+    return failed(flushFailed);
   }
-  return undo(work, 0);
+
+  if (keepBackup && !work.backup.empty()) {
+    if (fileSystem.rename(work.backup.c_str(), outcome.backup.c_str()) != 0) {
+      // The backup holds the file before the last replacement or nothing
+      // new: the old file goes back and the replacement fails. Should even
+      // that fail, its second name keeps it.
+      int renameFailed = errno;
+      fileSystem.rename(work.backup.c_str(), work.target.c_str());
+      work.backup.clear();
+      outcome.backupFailed = true;
+      return failed(renameFailed);
+    }
+    work.backup.clear();
+  }
+  return failed(0);
+}
+
+}  // namespace
+
+int replaceFile(const std::string& path, std::string_view content) { return replace(path, content, {}).error; }
+
+BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content,
+                                           std::string_view suffix) {
+  return replace(path, content, suffix);
+}
+
+std::string backupPathOf(const std::string& path, std::string_view suffix) {
+  std::string target;
+  if (followLinks(path, target) != 0) target = path;
+  return target + std::string(suffix);
 }
 
 namespace {

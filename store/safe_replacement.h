@@ -7,7 +7,8 @@
 // The fresh names are the file's own name followed by ".<pid>-<n>.tmp" (the
 // new contents) and ".<pid>-<n>.old" (a second name of the old file while it
 // is renamed over), so that what a killed replacement leaves behind is known
-// by its name alone.
+// by its name alone. A replacement that keeps a backup renames the second
+// name to the backup's once the new file is in place.
 
 #include <string>
 #include <string_view>
@@ -17,6 +18,25 @@
 // directory, a device, pipe or socket, and a file marked read-only. Returns
 // 0 or the errno value of the step that failed.
 int replaceFile(const std::string& path, std::string_view content);
+
+// What a replacement that keeps a backup did.
+struct BackupReplacement {
+  int error = 0;              // 0, or the errno value of the step that failed
+  std::string backup;         // the backup's path
+  bool backupFailed = false;  // the step that failed was keeping the backup
+};
+
+// Replaces the file as replaceFile does and keeps the file it replaces as
+// the backup: the file's path (links followed) followed by suffix, which is
+// replaced in turn. Where the file system has no hard links, the backup is a
+// copy. When the backup cannot be kept, the old file is put back and the
+// replacement fails; a failed replacement leaves the backup as it was. With
+// no file to replace, the backup is left as it is.
+BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content,
+                                           std::string_view suffix);
+
+// The path of the backup that replaceFileKeepingBackup keeps for path.
+std::string backupPathOf(const std::string& path, std::string_view suffix);
 
 // Removes what replacements of path (links followed) left behind when they
 // were killed: regular files beside it named by the pattern above; a second

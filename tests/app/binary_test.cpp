@@ -190,7 +190,8 @@ TEST_F(BinaryTest, FileSizeLimitIsAFullDiskAndTheWorkWaitsForRoom) {
   std::string expected = bigFile;
   expected.replace(expected.find("\",1,1,\"PART"), 7, "\",99,1,\"");
   EXPECT_EQ(readFile("RARE.001"), expected);
-  EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(readFile("RARE.001.bak"), bigFile) << "the file the quit replaced";
+  EXPECT_EQ(names(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 

@@ -153,7 +153,7 @@ TEST_F(Installed, ManPageRendersCleanly) {
   const std::string text = withoutOverstrikes(readFile(out));
   // The sections in the usual order, the program's own after DESCRIPTION.
   std::size_t at = 0;
-  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "TYPING AN ENTRY",
+  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "SPREADSHEETS", "TYPING AN ENTRY",
                               "PRINTING", "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT", "FILES", "AUTHORS",
                               "SEE ALSO"}) {
     std::size_t found = text.find(std::string("\n") + heading + "\n");
@@ -169,7 +169,9 @@ TEST_F(Installed, ManPageRendersCleanly) {
     else if (words.empty() || words.back() != ' ') words += ' ';
   }
   for (const char* phrase : {"RARE.001.save", "lp(1)", "130", "--help", "--version", "80 columns by 24 lines",
-                             "iconv -f CP437 -t UTF-8", "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY"}) {
+                             "iconv -f CP437 -t UTF-8", "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY",
+                             "--export", "--import file.csv", "RARE.001.bak", "mv RARE.001.bak RARE.001",
+                             "Part number,Bin,Have,Want,Need,Price,Description"}) {
     EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
   }
   std::istringstream lines(text);

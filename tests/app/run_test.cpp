@@ -184,7 +184,8 @@ TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   EXPECT_EQ(trimmedLine(report[1], 14), " previous inventory count was  2");
   EXPECT_EQ(trimmedLine(report[1], 15), " now have  2  items on hand");
   EXPECT_EQ(readFile("RARE.001"), changedFile);
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile) << "the failed save left none, the next one keeps the old file";
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
 }
 
 // A data file that may not be written: the work goes to the rescue file,
@@ -232,7 +233,7 @@ TEST_F(RunTest, RescueFileOfAFailedSaveGoesOnceTheSaveSucceeds) {
   EXPECT_EQ(outcome.status, exitQuit);
   EXPECT_TRUE(terminal.showedLine(4, "Your work is kept in RARE.001.save"));
   EXPECT_EQ(readFile("RARE.001"), changedFile);
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
   EXPECT_TRUE(outcome.notices.empty());
 }
 

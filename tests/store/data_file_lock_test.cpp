@@ -54,7 +54,8 @@ TEST_F(DataFileLockTest, HeldForTheWholeRunThroughSavesAndGoneOnRelease) {
   saveDataFile();
   saveDataFile();  // the data file replaced by a rename, twice
   EXPECT_FALSE(other.tryLock()) << "the lock does not go with the replaced file";
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << "the lock adds no file";
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}))
+      << "the lock adds no file; the second save keeps the first one's file as the backup";
 
   unlockDataFile();
   EXPECT_FALSE(dataFileLockCovers("RARE.001"));

@@ -103,7 +103,7 @@ TEST_F(DataFileSave, WritesBackToTheNameItWasLoadedFrom) {
   ASSERT_TRUE(loadDataFile());
   program.techName = "NEW NAME";
   saveDataFile();
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"rare.001"});
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"rare.001", "rare.001.bak"}));
   EXPECT_EQ(readFile("rare.001").substr(0, 18), "\"NEW NAME       \",");
 }
 

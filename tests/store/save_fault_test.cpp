@@ -10,6 +10,7 @@
 #include <string>
 
 #include "store/data_file.h"
+#include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
 #include "tests/support/fixtures.h"
@@ -102,13 +103,21 @@ class SaveFault : public InWorkDirectory {
   }
 };
 
-// How many calls of step one undisturbed save makes.
+// How many calls of step one undisturbed save makes; the directory is left
+// as it was, backup included.
 int callsOfOneSave(Step step) {
   std::string before = readFile("RARE.001");
+  std::string backup = readFile("RARE.001.bak");
+  bool hadBackup = std::filesystem::exists("RARE.001.bak");
   fault = Fault{step, 0, 0, 0};
   saveDataFile();
   writeFile("RARE.001", before);
   chmod("RARE.001", 0600);
+  if (hadBackup) {
+    writeFile("RARE.001.bak", backup);
+  } else {
+    std::filesystem::remove("RARE.001.bak");
+  }
   return fault.calls;
 }
 
@@ -150,7 +159,36 @@ TEST_F(SaveFault, EveryFailingStepKeepsTheOldFileAndCleansUp) {
   }
 }
 
-TEST_F(SaveFault, WithoutHardLinksTheSaveStillSucceeds) {
+// The backup as well: with the lock held (so that the save first clears
+// what killed saves left) and a backup from an earlier save, every failing
+// step leaves that backup as it was.
+TEST_F(SaveFault, EveryFailingStepLeavesThePreviousBackupAsItWas) {
+  writeFile("RARE.001.bak", "the previous backup");
+  ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
+  injectFaults();
+  const Step steps[] = {Step::createNew, Step::write,  Step::chmodNew,       Step::flushNew,
+                        Step::closeNew,  Step::rename, Step::flushDirectory, Step::checkWritable};
+  for (Step step : steps) {
+    int calls = callsOfOneSave(step);
+    for (int nth = 1; nth <= calls; ++nth) {
+      writeFile("RARE.001.4-2.tmp", "left by a killed save");
+      fault = Fault{step, nth, EIO, 0};
+      std::string where = std::string(stepName(step)) + " #" + std::to_string(nth);
+      EXPECT_FAILURE(saveDataFile(), "Device I/O error") << where;
+      EXPECT_EQ(readFile("RARE.001"), exampleFile) << where;
+      EXPECT_EQ(readFile("RARE.001.bak"), "the previous backup") << where;
+      EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"})) << where;
+    }
+  }
+  fault = Fault{};
+  saveDataFile();
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+  unlockDataFile();
+}
+
+// Without hard links the old file is copied: the save still succeeds and the
+// backup is the old file, mode included; a copy that fails fails the save.
+TEST_F(SaveFault, WithoutHardLinksTheBackupIsACopy) {
   injectFaults();
   fault = Fault{Step::createNew, 0, 0, 0};
   fileSystem.link = [](const char*, const char*) {
@@ -159,7 +197,22 @@ TEST_F(SaveFault, WithoutHardLinksTheSaveStillSucceeds) {
   };
   saveDataFile();
   EXPECT_EQ(readFile("RARE.001").substr(0, 9), "\"FAULTS  ");
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+  struct stat status {};
+  ASSERT_EQ(stat("RARE.001.bak", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+
+  const std::string saved = readFile("RARE.001");
+  program.techName = "NOT SAVED";
+  for (Step step : {Step::createNew, Step::write, Step::flushNew}) {
+    // The copy is made after the new file is written: the last call is its.
+    fault = Fault{step, callsOfOneSave(step), ENOSPC, 0};
+    EXPECT_FAILURE(saveDataFile(), "Disk full") << stepName(step);
+    EXPECT_EQ(readFile("RARE.001"), saved) << stepName(step);
+    EXPECT_EQ(readFile("RARE.001.bak"), exampleFile) << stepName(step);
+    EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"})) << stepName(step);
+  }
 }
 
 TEST_F(SaveFault, FailedFlushIsNeverRetried) {

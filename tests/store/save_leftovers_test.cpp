@@ -98,9 +98,11 @@ TEST_F(SaveLeftovers, ManyKilledSavesLeaveOnlyTheDataFileAfterOneNormalSave) {
     };
   });
   dieAtOneStep([] {
-    fileSystem.unlink = [](const char*) {
-      raise(SIGKILL);
-      return 0;
+    // The second rename: the new file is in place, the old one not yet the backup.
+    static int renames = 0;
+    fileSystem.rename = [](const char* from, const char* to) {
+      if (++renames == 2) raise(SIGKILL);
+      return realFileSystem().rename(from, to);
     };
   });
   std::mt19937 random(20240);
@@ -115,11 +117,12 @@ TEST_F(SaveLeftovers, ManyKilledSavesLeaveOnlyTheDataFileAfterOneNormalSave) {
 
   // Without the lock another run may be saving: nothing of it is touched.
   saveDataFile();
+  debris.insert("RARE.001.bak");
   EXPECT_EQ(directoryNames(), debris);
 
   ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
   saveDataFile();
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
   EXPECT_EQ(readFile("RARE.001"), fullFile);
 }
 
@@ -161,6 +164,7 @@ TEST_F(SaveLeftovers, OnlyTheProgramsOwnNamesForThisDataFileGo) {
   expected.insert("rare.001.6-6.old");
   EXPECT_EQ(directoryNames(), expected);
   EXPECT_EQ(readFile("rare.001"), exampleFile);
+  EXPECT_EQ(readFile("rare.001.bak"), exampleFile) << "the backup is the file the save replaced";
   EXPECT_EQ(readFile("rare.001.save"), "other");
 }
 
@@ -173,7 +177,7 @@ TEST_F(SaveLeftovers, SecondNameStaysWhileTheDataFileIsMissing) {
   saveDataFile();
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.77-0.old"}));
   saveDataFile();  // the next save, with the data file there, clears it
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
 }
 
 // The leftovers of a file reached through a link lie beside its target.
@@ -187,7 +191,9 @@ TEST_F(SaveLeftovers, LeftoversBesideTheLinkedFileGo) {
   fillExample();
   saveDataFile();
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "store"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator("store"), fs::directory_iterator()), 1);
+  std::set<std::string> stored;
+  for (const auto& entry : fs::directory_iterator("store")) stored.insert(entry.path().filename());
+  EXPECT_EQ(stored, (std::set<std::string>{"real.001", "real.001.bak"}));
 }
 
 }  // namespace

@@ -73,6 +73,13 @@ struct Item {
 void listItems(const std::vector<Item>& items);
 // Appends count items with the part numbers P0001, P0002, ... and listItem's defaults.
 void fillTable(int count = tableCapacity);
+// Fills the table with count items whose fields hold every kind of content a
+// data file keeps: every byte but NUL and Ctrl-Z (a double quote, which the
+// save writes as an apostrophe, too), blanks before, inside and after the
+// text, empty and full-width fields; quantities of every form (zero,
+// negative, fractions, E notation, beyond 16 bits, the largest and the
+// smallest). The technician's name and number hold code page 437 letters.
+void fillEveryKindOfItem(int count = tableCapacity);
 // The part numbers of slots 1..itemCount, trailing blanks removed.
 std::vector<std::string> listedPartNumbers();
 

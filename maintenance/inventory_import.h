@@ -1,0 +1,33 @@
+#pragma once
+// The inventory from a spreadsheet: the rows of a CSV text checked, every
+// one, and made the table's items only when all of them fit.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/inventory_table.h"
+
+// What checking a CSV text found: the items it gives, in its order, or the
+// problems that refuse it.
+struct ImportCheck {
+  std::vector<InventoryRecord> items;
+  // One line for each problem, as "parts.csv:12: Description is 40
+  // characters, at most 31 fit", in the order of the text's lines.
+  std::vector<std::string> problems;
+};
+
+// Reads text, CSV in UTF-8 as a spreadsheet saves it, into items. The first
+// row that is not blank names the columns (the export's names, in any order
+// and letter case; Part number is required, Need and unknown names are
+// ignored, a missing column gives blanks or 0). Each later row is an item,
+// except blank rows and repeats of the first one. A problem is a row that is
+// no well-formed CSV or has another number of fields than the first, a text
+// that is not UTF-8, holds a character outside code page 437 or is longer
+// than its field (trailing blanks not counted), a quantity that a number
+// entry refuses, and an item beyond the table's capacity. name is the file's
+// name in the problems.
+ImportCheck checkImport(std::string_view text, std::string_view name);
+
+// Makes items (at most the table's capacity) the table's items, in their order.
+void replaceItems(const std::vector<InventoryRecord>& items);

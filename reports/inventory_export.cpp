@@ -1,0 +1,47 @@
+#include "reports/inventory_export.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "reports/quantity_to_order.h"
+#include "store/csv.h"
+#include "store/inventory_columns.h"
+#include "store/inventory_table.h"
+#include "terminal/cp437.h"
+#include "terminal/number_format.h"
+
+namespace {
+
+// A text field without its trailing blanks, in UTF-8.
+template <std::size_t N>
+std::string cellText(const FixedText<N>& field) {
+  std::string_view text = field.view();
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return cp437ToUtf8(text);
+}
+
+// The quantity to order as a whole number, 0 for an item that needs none.
+std::string needText(const InventoryRecord& item) {
+  if (!needsRestocking(item)) return "0";
+  double need = quantityToOrder(item.want, item.have);
+  if (need == 0) return "0";
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.0f", need);
+  return digits;
+}
+
+}  // namespace
+
+std::string inventoryCsv() {
+  std::string out(utf8ByteOrderMark);
+  appendCsvRow(out, {inventoryColumnNames[0], inventoryColumnNames[1], inventoryColumnNames[2],
+                     inventoryColumnNames[3], inventoryColumnNames[4], inventoryColumnNames[5],
+                     inventoryColumnNames[6]});
+  const int items = program.itemCount < 0 ? 0 : program.itemCount > tableCapacity ? tableCapacity : program.itemCount;
+  for (int slot = 1; slot <= items; ++slot) {
+    const InventoryRecord& item = program.table[slot];
+    appendCsvRow(out, {cellText(item.partNumber), cellText(item.bin), fileNumberText(item.have),
+                       fileNumberText(item.want), needText(item), cellText(item.price), cellText(item.description)});
+  }
+  return out;
+}

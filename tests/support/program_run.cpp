@@ -1,0 +1,44 @@
+#include "tests/support/program_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "tests/support/fixtures.h"
+
+extern char** environ;
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory, const std::filesystem::path& scratch,
+                      const std::string& outFile, const std::string& inFile) {
+  const std::string outPath = outFile.empty() ? (scratch / "out").string() : outFile;
+  const std::string errPath = (scratch / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::string(*variable).rfind("TERM=", 0) != 0) environment.push_back(*variable);
+  }
+  environment.push_back(nullptr);
+
+  ProgramRun ran;
+  pid_t child = -1;
+  int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return ran;
+  int status = 0;
+  waitpid(child, &status, 0);
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (outFile.empty()) ran.out = readFile(outPath);
+  ran.err = readFile(errPath);
+  return ran;
+}
