@@ -21,6 +21,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_table.h"
@@ -33,6 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int startRuns = 400;        // starts of each program, interleaved
+constexpr int settleMs = 3;           // a started program's time to finish and wait, before it is ended
 constexpr int keystrokeRounds = 10;   // alternating rounds of ...
 constexpr int keystrokesPerRound = 200;  // ... this many keystrokes each
 const std::string menuPrompt = "enter number?";
@@ -42,6 +44,8 @@ const std::string functionKey = "\x1bOP";  // F1: ends the welcome pause, ignore
 struct ScreenBytes {
   std::string welcome, menu, character, backspace;
   std::size_t welcomeText = 0, menuText = 0;  // the screens' text alone, line ends included
+  std::vector<std::string> welcomeLines;      // lines 1 to 24 of the welcome screen, as UTF-8
+  int cursorRow = 1, cursorColumn = 1;        // where the welcome screen leaves the cursor
 };
 
 // The bytes of the screen's text: each line up to its last non-blank, with a
@@ -80,6 +84,9 @@ ScreenBytes readScreens(const std::string& binary, const std::string& directory)
   settle(session);
   bytes.welcome = session.output();
   bytes.welcomeText = textBytes(session);
+  for (int row = 1; row <= 24; ++row) bytes.welcomeLines.push_back(session.line(row));
+  bytes.cursorRow = session.cursorRow();
+  bytes.cursorColumn = session.cursorColumn();
 
   session.send(functionKey);
   if (!session.waitFor(menuPrompt)) fail("no main menu", session);
@@ -134,6 +141,59 @@ std::string buildFrameWriter(const std::string& frame, const std::string& direct
   return program;
 }
 
+// A C string literal holding text.
+std::string cLiteral(const std::string& text) {
+  std::string out = "\"";
+  char escape[8];
+  for (unsigned char c : text) {
+    if (c >= 32 && c < 127 && c != '"' && c != '\\' && c != '?') {
+      out += static_cast<char>(c);
+    } else {
+      std::snprintf(escape, sizeof escape, "\\%03o", c);
+      out += escape;
+    }
+  }
+  return out + "\"";
+}
+
+// Writes a C program that sets ncurses up as binwise does and draws the
+// same lines with it, then waits; links it statically. Empty when ncurses'
+// archives are not there to link.
+std::string buildNcursesReference(const ScreenBytes& screens, const std::string& directory) {
+  const std::string source = directory + "/ncurses_reference.c";
+  const std::string program = directory + "/ncurses_reference";
+  {
+    std::ofstream out(source);
+    out << "/* The welcome screen's lines through ncurses alone, set up as binwise sets it up. */\n"
+           "#define _XOPEN_SOURCE 700\n"
+           "#define NCURSES_WIDECHAR 1\n"
+           "#include <curses.h>\n"
+           "#include <locale.h>\n"
+           "#include <unistd.h>\n"
+           "static const char* const lines[] = {\n";
+    for (const std::string& line : screens.welcomeLines) out << "  " << cLiteral(line) << ",\n";
+    out << "};\n"
+           "int main(void) {\n"
+           "  setlocale(LC_CTYPE, \"\");\n"
+           "  if (newterm(NULL, stdout, stdin) == NULL) return 1;\n"
+           "  raw(); noecho(); nonl(); intrflush(stdscr, FALSE); meta(stdscr, TRUE);\n"
+           "  set_escdelay(25); typeahead(-1);\n"
+           "  if (has_colors() && start_color() == OK) assume_default_colors(COLOR_WHITE, COLOR_BLUE);\n"
+           "  curs_set(1);\n"
+           "  for (unsigned i = 0; i < sizeof lines / sizeof *lines; ++i) mvaddstr((int)i, 0, lines[i]);\n"
+           "  move("
+        << screens.cursorRow - 1 << ", " << screens.cursorColumn - 1
+        << ");\n"
+           "  refresh();\n"
+           "  keypad(stdscr, TRUE);\n"
+           "  for (;;) pause();\n"
+           "}\n";
+  }
+  const std::string command = std::string("'") + BENCH_C_COMPILER + "' -O2 -static -o '" + program + "' '" + source +
+                              "' -lncursesw -ltinfo 2>/dev/null";
+  return std::system(command.c_str()) == 0 ? program : "";
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -151,6 +211,9 @@ double timeStart(const PreparedStart& start, const std::string& frame, long* pea
   std::string got;
   const bool complete = readBytes(pty, frame.size(), got);
   const double elapsed = microsecondsSince(begin);
+  // Ended once it waits for a key, as a user's program would: ending it at
+  // work leaves the kernel cleaning up while the next start runs.
+  std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
   const Finished finished = finishOnPty(pty, true);
   if (peakKilobytes) *peakKilobytes = finished.peakKilobytes;
   if (!complete || got != frame) {
@@ -197,6 +260,7 @@ int main(int argc, char** argv) {
   try {
     const ScreenBytes screens = readScreens(binary, directory);
     const std::string frameWriter = buildFrameWriter(screens.welcome, directory);
+    const std::string reference = buildNcursesReference(screens, directory);
 
     PreparedStart binwise;
     binwise.argv = {binary};
@@ -206,19 +270,45 @@ int main(int argc, char** argv) {
     floor.argv = {frameWriter};
     PreparedStart echo = binwise;
     echo.argv = {BENCH_ECHO_FLOOR};
-
-    // Starts, interleaved so that the machine's moods fall on both alike.
-    std::vector<double> binwiseStarts, floorStarts;
-    long floorPeak = 0;
-    for (int i = 0; i < 5; ++i) {  // warms the caches of both
-      timeStart(binwise, screens.welcome);
-      timeStart(floor, screens.welcome);
+    PreparedStart ncursesAlone = binwise;
+    ncursesAlone.argv = {reference};
+    // The reference's own first frame: everything it writes before it waits.
+    std::string referenceFrame;
+    if (!reference.empty()) {
+      RawPty pty = startOnPty(ncursesAlone);
+      readUntilQuiet(pty, referenceFrame, 300);
+      finishOnPty(pty, true);
     }
-    for (int i = 0; i < startRuns; ++i) {
-      binwiseStarts.push_back(timeStart(binwise, screens.welcome));
+
+    // Starts, interleaved so that the machine's moods fall on all alike. Each
+    // takes every place in the round in turn: a start right after another
+    // program's measures differently from one after its own.
+    std::vector<double> binwiseStarts, floorStarts, referenceStarts;
+    long floorPeak = 0;
+    const int programs = referenceFrame.empty() ? 2 : 3;
+    auto runOne = [&](int which) {
       long peak = 0;
-      floorStarts.push_back(timeStart(floor, screens.welcome, &peak));
-      floorPeak = std::max(floorPeak, peak);
+      switch (which) {
+        case 0:
+          binwiseStarts.push_back(timeStart(binwise, screens.welcome));
+          break;
+        case 1:
+          floorStarts.push_back(timeStart(floor, screens.welcome, &peak));
+          floorPeak = std::max(floorPeak, peak);
+          break;
+        case 2:
+          referenceStarts.push_back(timeStart(ncursesAlone, referenceFrame));
+          break;
+      }
+    };
+    for (int i = 0; i < 5; ++i) {  // warms the caches of all
+      for (int which = 0; which < programs; ++which) runOne(which);
+    }
+    binwiseStarts.clear();
+    floorStarts.clear();
+    referenceStarts.clear();
+    for (int i = 0; i < startRuns; ++i) {
+      for (int place = 0; place < programs; ++place) runOne((i + place) % programs);
     }
 
     // Keystrokes at the main menu's entry: 6, then Backspace, again and again.
@@ -261,6 +351,11 @@ int main(int argc, char** argv) {
     std::printf("  %-42s %12s %12s %7s   %-16s\n", "measure", "binwise", "floor", "ratio", "goal");
     printRow("start to the complete welcome screen", format("%.3f ms", start), format("%.3f ms", startFloor),
              format("%.2fx", start / startFloor), "<= 1.6x floor", start <= 1.6 * startFloor);
+    if (!referenceStarts.empty()) {
+      const double alone = median(referenceStarts) / 1000;
+      printRow("  for comparison: the same through ncurses alone", format("%.3f ms", alone),
+               format("%.3f ms", startFloor), format("%.2fx", alone / startFloor), "", true);
+    }
     printRow("bytes written, welcome screen", std::to_string(screens.welcome.size()),
              std::to_string(screens.welcomeText), "", "", true);
     printRow("bytes written, main menu", std::to_string(screens.menu.size()), std::to_string(screens.menuText), "",
@@ -273,7 +368,8 @@ int main(int argc, char** argv) {
     printRow("peak resident memory of a whole run", format("%.2f MiB", peak), format("%.2f MiB", peakFloor), "",
              "<= 2.5 MiB", peak <= 2.5);
     std::printf("  (floors: a static C program writing the same first frame; the screens' text alone; the character;\n"
-                "   back, blank, back; a static raw-mode echo program; the static frame writer's peak memory)\n");
+                "   back, blank, back; a static raw-mode echo program; the static frame writer's peak memory.\n"
+                "   ncurses alone: a static C program that sets ncurses up as binwise does and draws the same lines)\n");
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "terminal_benchmark: %s\n", failure.what());
     status = 1;
