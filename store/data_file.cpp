@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +25,10 @@ constexpr std::string_view backupSuffix = ".bak";
 // The entry of the current directory named RARE.001 in any letter case: the
 // exact name when present, otherwise the lowest of the others in byte order.
 std::optional<std::string> findDataFileName() {
+  // The exact name needs no listing of the directory, which costs a start
+  // more than anything else the data file does.
+  struct stat status;
+  if (fileSystem.lstat(defaultName.data(), &status) == 0) return std::string(defaultName);
   DIR* directory = fileSystem.opendir(".");
   if (directory == nullptr) return std::nullopt;
   std::optional<std::string> best;
@@ -176,22 +179,23 @@ bool loadDataFile() {
     fileSystem.close(fd);
     throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES), program.dataFileName};
   }
-  // Read into a copy, so that a file that fails to load changes nothing.
-  auto table = std::make_unique<InventoryTable>(program.table);
+  // Read straight into the table, which a fresh start holds all zero; a
+  // file that fails to load leaves it so.
   int records = 0;
   try {
-    records = readRecords(fd, *table);
+    records = readRecords(fd, program.table);
   } catch (RunFailure& failure) {
     fileSystem.close(fd);
+    program.table.fill(InventoryRecord{});
     failure.file = program.dataFileName;
     throw;
   } catch (...) {
     fileSystem.close(fd);
+    program.table.fill(InventoryRecord{});
     throw;
   }
   fileSystem.close(fd);
 
-  program.table = *table;
   program.itemCount = static_cast<std::int16_t>(records > 0 ? records - 1 : 0);
   program.techName = program.table[0].partNumber.str();
   program.techNumber = program.table[0].bin.str();

@@ -4,9 +4,10 @@
 
 #include <string>
 
-// Reads the data file into the table. Returns false, with nothing changed,
-// when there is no data file (no such name, or a symbolic link to nothing);
-// throws RunFailure when one exists but cannot be opened or read as a file.
+// Reads the data file into the table, which holds a fresh start's zeros.
+// Returns false, with nothing changed, when there is no data file (no such
+// name, or a symbolic link to nothing); throws RunFailure when one exists but
+// cannot be opened or read as a file, the table then all zero again.
 bool loadDataFile();
 
 // Fills the header record and replaces the data file with the table, keeping

@@ -11,7 +11,7 @@
 
 #include "store/inventory_table.h"
 
-inline constexpr std::size_t recordChunkSize = 65536;
+inline constexpr std::size_t recordChunkSize = 16384;
 
 struct RecordReader {
   int fd = -1;                // the open data file, or -1 when reading bytes

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -117,7 +118,12 @@ struct TerminalState {
   // The colour pair of the screen's cells: 0, light grey on blue where the
   // terminal has colours, or 1 where pair 0 cannot be given those colours.
   short screenPair = 0;
-  cchar_t cells[256] = {};   // the cell each byte shows as, in the user's character set
+  bool utf8 = false;         // the user's character set shows every glyph
+  // The cell each byte shows as, in the user's character set; made the first
+  // time the byte is drawn, since making all 256 at start-up delays the
+  // first screen.
+  cchar_t cells[256] = {};
+  std::bitset<256> cellMade;
   ScreenModel model{};
   ScreenModel drawn{};       // the cells ncurses holds, valid unless drawWhole
   bool drawWhole = true;     // the next drawing puts every cell anew
@@ -170,10 +176,28 @@ void drawNotice(TerminalState& state) {
   state.drawWhole = true;  // the notice has covered the screen
 }
 
+// The cell that shows byte: its code page 437 glyph where the character set
+// is UTF-8; elsewhere ASCII, a blank for 0 and "?" for the rest.
+const cchar_t& cellOf(TerminalState& state, unsigned char byte) {
+  if (!state.cellMade[byte]) {
+    wchar_t glyph[2] = {L'?', 0};
+    if (state.utf8) {
+      glyph[0] = static_cast<wchar_t>(cp437Glyph(byte));
+    } else if (byte >= 32 && byte <= 126) {
+      glyph[0] = static_cast<wchar_t>(byte);
+    } else if (byte == 0) {
+      glyph[0] = L' ';
+    }
+    setcchar(&state.cells[byte], glyph, A_NORMAL, state.screenPair, nullptr);
+    state.cellMade[byte] = true;
+  }
+  return state.cells[byte];
+}
+
 // Gives ncurses the model's cells first..last-1 of row (0-based).
-void putCells(const TerminalState& state, int row, int first, int last) {
+void putCells(TerminalState& state, int row, int first, int last) {
   cchar_t line[screenColumns];
-  for (int column = first; column < last; ++column) line[column - first] = state.cells[state.model.cells[row][column]];
+  for (int column = first; column < last; ++column) line[column - first] = cellOf(state, state.model.cells[row][column]);
   mvadd_wchnstr(row, first, line, last - first);
 }
 
@@ -477,18 +501,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
   }
   curs_set(1);
 
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  for (int byte = 0; byte < 256; ++byte) {
-    wchar_t glyph[2] = {L'?', 0};
-    if (utf8) {
-      glyph[0] = static_cast<wchar_t>(cp437Glyph(static_cast<unsigned char>(byte)));
-    } else if (byte >= 32 && byte <= 126) {
-      glyph[0] = static_cast<wchar_t>(byte);
-    } else if (byte == 0) {
-      glyph[0] = L' ';
-    }
-    setcchar(&state->cells[byte], glyph, A_NORMAL, state->screenPair, nullptr);
-  }
+  state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   screenClear(state->model);
 
   std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal());

@@ -15,7 +15,7 @@ namespace reference {
 struct ByteReader {
   int fd = -1;             // the open data file, or -1 when reading bytes
   std::string_view bytes;  // the bytes still to read when fd is -1
-  std::array<char, 65536> buffer{};
+  std::array<char, 16384> buffer{};
   std::size_t position = 0;  // next unread byte in buffer
   std::size_t filled = 0;    // bytes held in buffer
   bool ended = false;        // no byte left, or a Ctrl-Z was met
