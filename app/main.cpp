@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/diagnostic.h"
 #include "app/export_command.h"
 #include "app/import_command.h"
 #include "app/run.h"
@@ -31,7 +32,7 @@ int main(int argc, char* argv[]) {
   std::string whyNot;
   auto terminal = NcursesTerminal::open(whyNot);
   if (!terminal) {
-    std::fprintf(stderr, "binwise: Illegal function call: %s\n", whyNot.c_str());
+    std::fprintf(stderr, "%s\n", diagnosticLine("", "Illegal function call: " + whyNot).c_str());
     return exitFailure;
   }
   // After the terminal set-up, which installs handlers of its own.
@@ -45,10 +46,9 @@ int main(int argc, char* argv[]) {
     printerTroubles = printer.troubles();
   }
   terminal->restore();
-  for (const std::string& trouble : printerTroubles) std::fprintf(stderr, "binwise: %s\n", trouble.c_str());
+  for (const std::string& trouble : printerTroubles) std::fprintf(stderr, "%s\n", diagnosticLine("", trouble).c_str());
   if (!outcome.failureMessage.empty()) {
-    std::string file = outcome.failureFile.empty() ? "" : outcome.failureFile + ": ";
-    std::fprintf(stderr, "binwise: %s%s\n", file.c_str(), outcome.failureMessage.c_str());
+    std::fprintf(stderr, "%s\n", diagnosticLine(outcome.failureFile, outcome.failureMessage).c_str());
   }
   for (const std::string& notice : outcome.notices) std::fprintf(stderr, "%s\n", notice.c_str());
   return outcome.status;
