@@ -1,7 +1,6 @@
 #include "app/import_command.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,15 +17,11 @@
 
 namespace {
 
-// Reads the whole file at path into text. Returns 0 or an errno value.
+// Reads the whole file at path into text. Returns 0 or an errno value (a
+// directory's is EISDIR, from its first read).
 int readWholeFile(const std::string& path, std::string& text) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
-  struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(fd);
-    return EISDIR;
-  }
   char buffer[65536];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
