@@ -115,14 +115,6 @@ std::string fileContent(const InventoryRecord& header) {
   return out;
 }
 
-// The message for a data file that exists but cannot be opened for reading.
-const char* openFailureMessage(int error) {
-  if (error == EIO) return "Disk-media error";
-  // A socket, or a device without its driver: no file to read.
-  if (error == ENXIO) return fileErrorMessage(EACCES);
-  return fileErrorMessage(error);
-}
-
 // Removes what killed saves of path left behind, where this run's lock keeps
 // every other run from saving.
 void removeLeftoversOf(const std::string& path) {
@@ -165,7 +157,7 @@ bool loadDataFile() {
     // Only a data file that does not exist is a first run: its save would
     // replace whatever else has that name.
     if (errno == ENOENT) return false;
-    throw RunFailure{openFailureMessage(errno), program.dataFileName};
+    throw RunFailure{readErrorMessage(errno), program.dataFileName};
   }
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {

@@ -27,8 +27,7 @@ std::size_t readChunk(RecordReader& reader) {
     const ssize_t n = fileSystem.read(reader.fd, buffer, recordChunkSize);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
-    // A read that fails on the device is a medium that cannot be read.
-    throw RunFailure{errno == EIO ? "Disk-media error" : fileErrorMessage(errno)};
+    throw RunFailure{readErrorMessage(errno)};
   }
 }
 
