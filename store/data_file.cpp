@@ -52,18 +52,12 @@ int readRecords(int fd, InventoryTable& table) {
   return readAllRecords(reader, table);
 }
 
-// The items the file gets: slots 1 to itemCount, within the table.
-int itemsToWrite() {
-  if (program.itemCount < 0) return 0;
-  return program.itemCount > tableCapacity ? tableCapacity : program.itemCount;
-}
-
 // The header record as the program-wide values make it.
 InventoryRecord headerRecord() {
   InventoryRecord header;
   header.partNumber = program.techName;
   header.bin = program.techNumber;
-  header.have = static_cast<float>(itemsToWrite());
+  header.have = static_cast<float>(itemsInTable());
   header.want = 1;
   header.description = "no";
   header.price = "no";
@@ -106,7 +100,7 @@ char* writeRecordLine(char* out, const InventoryRecord& record) {
 // The whole file: the header line, then one line per item, written straight
 // into the text that is handed to the disk.
 std::string fileContent(const InventoryRecord& header) {
-  const int items = itemsToWrite();
+  const int items = itemsInTable();
   std::string out(static_cast<std::size_t>(items + 1) * longestRecordLine, '\0');
   char* const start = out.data();
   char* end = writeRecordLine(start, header);
