@@ -24,7 +24,6 @@ std::string cellText(const FixedText<N>& field) {
 std::string needText(const InventoryRecord& item) {
   if (!needsRestocking(item)) return "0";
   double need = quantityToOrder(item.want, item.have);
-  if (need == 0) return "0";
   char digits[64];
   std::snprintf(digits, sizeof digits, "%.0f", need);
   return digits;
