@@ -58,9 +58,10 @@ CommandLineAnswer importInventory(const std::string& file) {
       return failedAnswer(dataFileName(), "no data file yet; start binwise once first, which asks for the "
                                           "technician's name and number");
     }
-    std::string text;
-    if (int error = readWholeFile(file, text)) return failedAnswer(file, std::strerror(error));
     const std::string shownFile = shownArgument(file);
+    std::string text;
+    // The CSV file is named even when its name is empty.
+    if (int error = readWholeFile(file, text)) return failedAnswer("", shownFile + ": " + std::strerror(error));
     ImportCheck check = checkImport(text, shownFile);
     if (!check.problems.empty()) {
       CommandLineAnswer refused = failedAnswer("", check.problems[0]);
