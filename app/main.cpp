@@ -13,8 +13,9 @@
 #include "terminal/device/ncurses_terminal.h"
 #include "terminal/device/spooler_printer.h"
 
-// Sets the terminal up, runs the program and gives the terminal back; a
-// failure's message then stays visible on standard error.
+// Answers a command line that asks for something else than a run; otherwise
+// sets the terminal up, runs the program and gives the terminal back, so that
+// the lines for standard error then stay visible there.
 int main(int argc, char* argv[]) {
   // Before anything touches the terminal or the data file.
   CommandLineAnswer answer = readCommandLine(argc, argv);
