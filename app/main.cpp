@@ -1,5 +1,6 @@
 // Binwise on the user's terminal, in the current directory.
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ int main(int argc, char* argv[]) {
     case Command::exportInventory:
       return giveAnswer(exportInventory());
     case Command::importInventory:
+      // As in a run, a file-size limit fails the save's write as a full disk
+      // instead of killing the program in the middle of it.
+      std::signal(SIGXFSZ, SIG_IGN);
       return giveAnswer(importInventory(answer.file));
   }
 
