@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/diagnostic.h"
 #include "app/run.h"
 
 namespace {
@@ -26,13 +27,9 @@ const char* const helpText =
     "\n"
     "Reports print through lp(1). The manual page tells the rest: man binwise\n";
 
-CommandLineAnswer usageError(std::string problem) {
-  CommandLineAnswer answer;
-  answer.command = Command::answer;
+CommandLineAnswer usageError(const std::string& problem) {
+  CommandLineAnswer answer = failedAnswer("", problem + "; " + std::string(usageLine));
   answer.status = exitUsage;
-  answer.err = "binwise: " + problem + "; ";
-  answer.err += usageLine;
-  answer.err += '\n';
   return answer;
 }
 
@@ -42,13 +39,12 @@ CommandLineAnswer unexpected(std::string_view argument) {
 
 }  // namespace
 
-std::string shownArgument(std::string_view argument) {
-  std::string text;
-  for (char c : argument) {
-    unsigned char code = static_cast<unsigned char>(c);
-    text += code < 32 || code == 127 ? '?' : c;
-  }
-  return text;
+CommandLineAnswer failedAnswer(std::string_view file, std::string_view message) {
+  CommandLineAnswer answer;
+  answer.command = Command::answer;
+  answer.status = exitFailure;
+  answer.err = diagnosticLine(file, message) + "\n";
+  return answer;
 }
 
 CommandLineAnswer readCommandLine(int argc, const char* const argv[]) {
@@ -80,7 +76,7 @@ int giveAnswer(const CommandLineAnswer& answer) {
   std::fwrite(answer.err.data(), 1, answer.err.size(), stderr);
   std::fwrite(answer.out.data(), 1, answer.out.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "binwise: standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s\n", diagnosticLine("standard output", std::strerror(errno)).c_str());
     return exitFailure;
   }
   return answer.status;

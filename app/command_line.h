@@ -36,6 +36,6 @@ CommandLineAnswer readCommandLine(int argc, const char* const argv[]);
 // written (a full disk behind standard output) fails with status 1.
 int giveAnswer(const CommandLineAnswer& answer);
 
-// An argument or file name as a message shows it: control characters as
-// '?', so that a stray escape sequence cannot reach the terminal.
-std::string shownArgument(std::string_view argument);
+// An answer that fails with status 1, diagnosticLine(file, message) its
+// standard error.
+CommandLineAnswer failedAnswer(std::string_view file, std::string_view message);

@@ -2,30 +2,22 @@
 
 #include <new>
 
-#include "app/run.h"
 #include "reports/inventory_export.h"
 #include "store/data_file.h"
 #include "store/inventory_table.h"
 #include "terminal/run_ending.h"
 
 CommandLineAnswer exportInventory() {
-  CommandLineAnswer answer;
-  answer.command = Command::answer;
-  answer.status = exitFailure;
   resetProgramState();
   try {
-    if (!loadDataFile()) {
-      answer.err = "binwise: " + dataFileName() + ": no data file in this directory\n";
-      return answer;
-    }
+    if (!loadDataFile()) return failedAnswer(dataFileName(), "no data file in this directory");
+    CommandLineAnswer answer;
+    answer.command = Command::answer;
     answer.out = inventoryCsv();
+    return answer;
   } catch (const RunFailure& failure) {
-    answer.err = "binwise: " + (failure.file.empty() ? "" : shownArgument(failure.file) + ": ") + failure.message + "\n";
-    return answer;
+    return failedAnswer(failure.file, failure.message);
   } catch (const std::bad_alloc&) {
-    answer.err = "binwise: Out of memory\n";
-    return answer;
+    return failedAnswer("", "Out of memory");
   }
-  answer.status = 0;
-  return answer;
 }

@@ -1,10 +1,12 @@
 // Binwise on the user's terminal, in the current directory.
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/diagnostic.h"
 #include "app/export_command.h"
 #include "app/import_command.h"
 #include "app/run.h"
@@ -12,8 +14,9 @@
 #include "terminal/device/ncurses_terminal.h"
 #include "terminal/device/spooler_printer.h"
 
-// Sets the terminal up, runs the program and gives the terminal back; a
-// failure's message then stays visible on standard error.
+// Answers a command line that asks for something else than a run; otherwise
+// sets the terminal up, runs the program and gives the terminal back, so that
+// the lines for standard error then stay visible there.
 int main(int argc, char* argv[]) {
   // Before anything touches the terminal or the data file.
   CommandLineAnswer answer = readCommandLine(argc, argv);
@@ -25,13 +28,16 @@ int main(int argc, char* argv[]) {
     case Command::exportInventory:
       return giveAnswer(exportInventory());
     case Command::importInventory:
+      // As in a run, a file-size limit fails the save's write as a full disk
+      // instead of killing the program in the middle of it.
+      std::signal(SIGXFSZ, SIG_IGN);
       return giveAnswer(importInventory(answer.file));
   }
 
   std::string whyNot;
   auto terminal = NcursesTerminal::open(whyNot);
   if (!terminal) {
-    std::fprintf(stderr, "binwise: Illegal function call: %s\n", whyNot.c_str());
+    std::fprintf(stderr, "%s\n", diagnosticLine("", "Illegal function call: " + whyNot).c_str());
     return exitFailure;
   }
   // After the terminal set-up, which installs handlers of its own.
@@ -45,10 +51,9 @@ int main(int argc, char* argv[]) {
     printerTroubles = printer.troubles();
   }
   terminal->restore();
-  for (const std::string& trouble : printerTroubles) std::fprintf(stderr, "binwise: %s\n", trouble.c_str());
+  for (const std::string& trouble : printerTroubles) std::fprintf(stderr, "%s\n", diagnosticLine("", trouble).c_str());
   if (!outcome.failureMessage.empty()) {
-    std::string file = outcome.failureFile.empty() ? "" : outcome.failureFile + ": ";
-    std::fprintf(stderr, "binwise: %s%s\n", file.c_str(), outcome.failureMessage.c_str());
+    std::fprintf(stderr, "%s\n", diagnosticLine(outcome.failureFile, outcome.failureMessage).c_str());
   }
   for (const std::string& notice : outcome.notices) std::fprintf(stderr, "%s\n", notice.c_str());
   return outcome.status;

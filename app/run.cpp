@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "app/diagnostic.h"
 #include "app/failure_report.h"
 #include "app/start_section.h"
 #include "maintenance/enter_delete_section.h"
@@ -102,7 +103,7 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
   // One run per data file, from before it is read (or set up) to the end.
   if (lockDataFile(dataFileName()) == LockOutcome::inUse) {
     next = endByFailure("Permission denied", outcome, dataFileName());
-    outcome.notices.push_back("binwise: " + dataFileName() + ": another run of binwise is using this data file");
+    outcome.notices.push_back(diagnosticLine(dataFileName(), "another run of binwise is using this data file"));
   }
   while (next != Screen::runEnded) {
     try {
@@ -113,8 +114,9 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
   }
   unlockDataFile();
   if (rescueFileExists()) {
-    outcome.notices.push_back("binwise: " + rescueFileName() + " holds work from an interrupted run; to restore it: mv " +
-                              rescueFileName() + " " + dataFileName());
+    const std::string rescue = rescueFileName();
+    outcome.notices.push_back(diagnosticLine(
+        "", rescue + " holds work from an interrupted run; to restore it: mv " + rescue + " " + dataFileName()));
   }
   return outcome;
 }

@@ -10,6 +10,7 @@
 
 #include "store/csv.h"
 #include "store/inventory_columns.h"
+#include "store/record_reader.h"
 #include "terminal/cp437.h"
 #include "terminal/entry_value.h"
 
@@ -172,6 +173,12 @@ void takeText(RowCheck& check, InventoryColumn column, FixedText<N>& field) {
     if (!byte) {
       addProblem(check, std::string(columnName(column)) + " holds " + characterShown(c) +
                             ", which is not in code page 437");
+      return;
+    }
+    // Saved, the glyph's byte would cut the data file short at the next load.
+    if (*byte == static_cast<unsigned char>(endOfDataMark)) {
+      addProblem(check, std::string(columnName(column)) + " holds " + characterShown(c) +
+                            ", whose byte would end the data file");
       return;
     }
     bytes += static_cast<char>(*byte);

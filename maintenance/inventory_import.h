@@ -23,10 +23,11 @@ struct ImportCheck {
 // ignored, a missing column gives blanks or 0). Each later row is an item,
 // except blank rows and repeats of the first one. A problem is a row that is
 // no well-formed CSV or has another number of fields than the first, a text
-// that is not UTF-8, holds a character outside code page 437 or is longer
-// than its field (trailing blanks not counted), a quantity that a number
-// entry refuses, and an item beyond the table's capacity. name is the file's
-// name in the problems.
+// that is not UTF-8, holds a character outside code page 437 or the glyph of
+// Ctrl-Z (which would end the data file) or is longer than its field
+// (trailing blanks not counted), a quantity that a number entry refuses, and
+// an item beyond the table's capacity. name is the file's name in the
+// problems.
 ImportCheck checkImport(std::string_view text, std::string_view name);
 
 // Makes items (at most the table's capacity) the table's items, in their order.

@@ -24,7 +24,6 @@ std::string cellText(const FixedText<N>& field) {
 std::string needText(const InventoryRecord& item) {
   if (!needsRestocking(item)) return "0";
   double need = quantityToOrder(item.want, item.have);
-  if (need == 0) return "0";
   char digits[64];
   std::snprintf(digits, sizeof digits, "%.0f", need);
   return digits;
@@ -37,7 +36,7 @@ std::string inventoryCsv() {
   appendCsvRow(out, {inventoryColumnNames[0], inventoryColumnNames[1], inventoryColumnNames[2],
                      inventoryColumnNames[3], inventoryColumnNames[4], inventoryColumnNames[5],
                      inventoryColumnNames[6]});
-  const int items = program.itemCount < 0 ? 0 : program.itemCount > tableCapacity ? tableCapacity : program.itemCount;
+  const int items = itemsInTable();
   for (int slot = 1; slot <= items; ++slot) {
     const InventoryRecord& item = program.table[slot];
     appendCsvRow(out, {cellText(item.partNumber), cellText(item.bin), fileNumberText(item.have),

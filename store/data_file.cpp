@@ -52,18 +52,12 @@ int readRecords(int fd, InventoryTable& table) {
   return readAllRecords(reader, table);
 }
 
-// The items the file gets: slots 1 to itemCount, within the table.
-int itemsToWrite() {
-  if (program.itemCount < 0) return 0;
-  return program.itemCount > tableCapacity ? tableCapacity : program.itemCount;
-}
-
 // The header record as the program-wide values make it.
 InventoryRecord headerRecord() {
   InventoryRecord header;
   header.partNumber = program.techName;
   header.bin = program.techNumber;
-  header.have = static_cast<float>(itemsToWrite());
+  header.have = static_cast<float>(itemsInTable());
   header.want = 1;
   header.description = "no";
   header.price = "no";
@@ -106,21 +100,13 @@ char* writeRecordLine(char* out, const InventoryRecord& record) {
 // The whole file: the header line, then one line per item, written straight
 // into the text that is handed to the disk.
 std::string fileContent(const InventoryRecord& header) {
-  const int items = itemsToWrite();
+  const int items = itemsInTable();
   std::string out(static_cast<std::size_t>(items + 1) * longestRecordLine, '\0');
   char* const start = out.data();
   char* end = writeRecordLine(start, header);
   for (int slot = 1; slot <= items; ++slot) end = writeRecordLine(end, program.table[slot]);
   out.resize(static_cast<std::size_t>(end - start));
   return out;
-}
-
-// The message for a data file that exists but cannot be opened for reading.
-const char* openFailureMessage(int error) {
-  if (error == EIO) return "Disk-media error";
-  // A socket, or a device without its driver: no file to read.
-  if (error == ENXIO) return fileErrorMessage(EACCES);
-  return fileErrorMessage(error);
 }
 
 // Removes what killed saves of path left behind, where this run's lock keeps
@@ -165,7 +151,7 @@ bool loadDataFile() {
     // Only a data file that does not exist is a first run: its save would
     // replace whatever else has that name.
     if (errno == ENOENT) return false;
-    throw RunFailure{openFailureMessage(errno), program.dataFileName};
+    throw RunFailure{readErrorMessage(errno), program.dataFileName};
   }
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {

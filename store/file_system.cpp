@@ -60,3 +60,9 @@ const char* fileErrorMessage(int error) {
       return "Device I/O error";
   }
 }
+
+const char* readErrorMessage(int error) {
+  if (error == EIO) return "Disk-media error";
+  if (error == ENXIO) return fileErrorMessage(EACCES);
+  return fileErrorMessage(error);
+}

@@ -36,3 +36,9 @@ extern FileSystem fileSystem;
 
 // The run's failure message for a file operation that failed with error.
 const char* fileErrorMessage(int error);
+
+// The message for a data file that could not be opened or read with error:
+// as fileErrorMessage, but a medium that cannot be read is "Disk-media
+// error", and a name that leads to no file to read (a socket, a device
+// without its driver) an access error.
+const char* readErrorMessage(int error);

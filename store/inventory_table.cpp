@@ -11,4 +11,9 @@ void resetProgramState() {
   std::construct_at(&program);
 }
 
+int itemsInTable() {
+  if (program.itemCount < 0) return 0;
+  return program.itemCount > tableCapacity ? tableCapacity : program.itemCount;
+}
+
 void exchangeSlots(int a, int b) { std::swap(program.table[a], program.table[b]); }

@@ -77,5 +77,9 @@ extern ProgramState program;
 // Puts the program-wide values back to the state of a fresh start (all zero).
 void resetProgramState();
 
+// How many items the table holds: itemCount, kept within 0 and the table's
+// capacity, for what writes the items out.
+int itemsInTable();
+
 // Swaps the whole contents of two slots.
 void exchangeSlots(int a, int b);

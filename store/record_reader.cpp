@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char ctrlZ = 26;
-
 // The next chunk of the source into the buffer: its size, 0 at its end.
 std::size_t readChunk(RecordReader& reader) {
   char* buffer = reader.buffer.get();
@@ -29,8 +27,7 @@ std::size_t readChunk(RecordReader& reader) {
     const ssize_t n = fileSystem.read(reader.fd, buffer, recordChunkSize);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
-    // A read that fails on the device is a medium that cannot be read.
-    throw RunFailure{errno == EIO ? "Disk-media error" : fileErrorMessage(errno)};
+    throw RunFailure{readErrorMessage(errno)};
   }
 }
 
@@ -43,7 +40,7 @@ bool refill(RecordReader& reader) {
     char* begin = reader.buffer.get();
     char* end = begin + n;
     if (n == 0) reader.ended = true;
-    if (void* stop = std::memchr(begin, ctrlZ, n)) {
+    if (void* stop = std::memchr(begin, endOfDataMark, n)) {
       end = static_cast<char*>(stop);
       reader.ended = true;
     }

@@ -13,6 +13,9 @@
 
 inline constexpr std::size_t recordChunkSize = 16384;
 
+// Ctrl-Z: the data ends at it, wherever it stands.
+inline constexpr char endOfDataMark = 26;
+
 struct RecordReader {
   int fd = -1;                // the open data file, or -1 when reading bytes
   std::string_view bytes;     // the bytes still to read when fd is -1

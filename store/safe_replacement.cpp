@@ -102,6 +102,16 @@ int undo(Replacement& work, int error) {
   return error;
 }
 
+// Gives the new file open at fd the old file's mode, after the old file's
+// owner and group where this user may give them away (otherwise the new file
+// stays this user's, as any new file would be). Returns 0 or an errno value.
+int takeOwnerAndMode(int fd, const struct stat& old) {
+  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+    static_cast<void>(fileSystem.fchown(fd, old.st_uid, old.st_gid));
+  }
+  return fileSystem.fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 // Copies the file at from, whose status is old, to a new file named to with
 // the same mode (and owner and group where this user may give them away).
 // Returns 0 or an errno value; a failed copy leaves no new file.
@@ -109,11 +119,7 @@ int copyFile(const std::string& from, const struct stat& old, const std::string&
   int out = fileSystem.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) return errno;
   int in = fileSystem.open(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  int error = in < 0 ? errno : 0;
-  if (error == 0 && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-    static_cast<void>(fileSystem.fchown(out, old.st_uid, old.st_gid));
-  }
-  if (error == 0 && fileSystem.fchmod(out, old.st_mode & 07777) != 0) error = errno;
+  int error = in < 0 ? errno : takeOwnerAndMode(out, old);
   std::vector<char> buffer(writeChunk);
   while (error == 0) {
     ssize_t n = fileSystem.read(in, buffer.data(), buffer.size());
@@ -169,12 +175,7 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
     return failed(error);
   }
   if (work.targetExisted) {
-    // The old file's owner and group where this user may give them away;
-    // otherwise the new file is this user's, as any new file would be.
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      static_cast<void>(fileSystem.fchown(work.fd, old.st_uid, old.st_gid));
-    }
-    if (fileSystem.fchmod(work.fd, old.st_mode & 07777) != 0) return failed(errno);
+    if (int error = takeOwnerAndMode(work.fd, old)) return failed(error);
   }
   if (int writeFailed = writeAll(work.fd, content)) return failed(writeFailed);
   // A failed flush may have lost the data already: never retried.

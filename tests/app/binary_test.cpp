@@ -41,6 +41,14 @@ bool changeQuantity(PtySession& session) {
   return session.waitFor(menuPrompt);
 }
 
+// Ends a failure report with a key, after its brief delay, in which keys
+// typed are thrown away; returns the exit status.
+int dismissReport(PtySession& session) {
+  session.pump(1000);
+  session.send("x");
+  return session.waitExit();
+}
+
 // True when the program's last word to the alternate screen was to leave it.
 bool leftTheAlternateScreen(const std::string& output) {
   std::size_t entered = output.rfind("\x1b[?1049h");
@@ -205,9 +213,7 @@ TEST_F(BinaryTest, SecondRunIsRefusedWhileTheFirstWorksOnAndSaves) {
   PtySession second(options("err2"));
   ASSERT_TRUE(second.waitFor("Hit any key to return to system"));
   EXPECT_EQ(second.line(2), "Permission denied");
-  second.pump(1000);
-  second.send("x");
-  EXPECT_EQ(second.waitExit(), 1);
+  EXPECT_EQ(dismissReport(second), 1);
   EXPECT_EQ(readFile("err2"),
             "binwise: RARE.001: Permission denied\n"
             "binwise: RARE.001: another run of binwise is using this data file\n");
@@ -229,9 +235,7 @@ TEST_F(BinaryTest, FirstRunHoldsTheLockAndADeadRunLeavesIt) {
   PtySession second(options("err2"));
   ASSERT_TRUE(second.waitFor("Hit any key to return to system"));
   EXPECT_EQ(second.line(2), "Permission denied");
-  second.pump(1000);
-  second.send("x");
-  EXPECT_EQ(second.waitExit(), 1);
+  EXPECT_EQ(dismissReport(second), 1);
   EXPECT_TRUE(names().empty());
 
   first.signal(SIGKILL);
@@ -253,9 +257,7 @@ TEST_F(BinaryTest, DataFileThatCannotBeReadEndsTheRunAndStaysAsItIs) {
     PtySession session(options());
     ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
     EXPECT_EQ(session.line(2), "Path/File access error");
-    session.pump(1000);
-    session.send("x");
-    EXPECT_EQ(session.waitExit(), 1);
+    EXPECT_EQ(dismissReport(session), 1);
     EXPECT_TRUE(fs::is_directory(path("RARE.001")));
     EXPECT_TRUE(fs::is_empty(path("RARE.001")));
     EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
@@ -277,9 +279,7 @@ TEST_F(BinaryTest, DataFileThatCannotBeReadEndsTheRunAndStaysAsItIs) {
   PtySession session(o);
   ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
   EXPECT_EQ(session.line(2), "Path/File access error");
-  session.pump(1000);
-  session.send("x");
-  EXPECT_EQ(session.waitExit(), 1);
+  EXPECT_EQ(dismissReport(session), 1);
   EXPECT_EQ(readFile("err2"), "binwise: RARE.001: Path/File access error\n");
   ASSERT_EQ(chmod(path("RARE.001").c_str(), 0644), 0);
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
@@ -329,10 +329,7 @@ TEST_F(BinaryTest, FailureMessageStaysOnStandardErrorNamingTheDataFile) {
     PtySession session(options());
     ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
     EXPECT_EQ(session.line(2), "Input past end of file");
-    session.pump(1000);  // keys typed during the report's brief delay are thrown away
-    session.send("x");
-
-    EXPECT_EQ(session.waitExit(), 1);
+    EXPECT_EQ(dismissReport(session), 1);
     EXPECT_EQ(readFile("err"), "binwise: " + std::string(name) + ": Input past end of file\n");
     EXPECT_EQ(readFile(name), cutShort);
     EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));

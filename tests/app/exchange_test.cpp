@@ -176,6 +176,24 @@ TEST_F(ExchangeTest, DataFileThatFailsToLoadIsTheFailuresMessage) {
   EXPECT_EQ(run({"--export"}).err, "binwise: RARE.001: Path/File access error\n");
 }
 
+// A file-size limit fails the import's save as a full disk would, as in a
+// run: told, the data file as it was, nothing left beside it.
+TEST_F(ExchangeTest, FileSizeLimitFailsTheImportAsAFullDisk) {
+  writeFile("RARE.001", exampleFile);
+  std::string csv = columns;
+  for (int i = 1; i <= 20; ++i) csv += "P-" + std::to_string(i) + ",B1,1,2,,1.00,PART\r\n";
+  writeFile(csvPath(), csv);
+  // 512 bytes: room for the example file, not for twenty items.
+  const std::vector<std::string> limitedImport = {"-c", "ulimit -S -f 1; exec \"$0\" --import \"$1\"", BINWISE_BINARY,
+                                                   csvPath()};
+  ProgramRun limited = runProgram("/bin/sh", limitedImport, directory, scratch);
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.out, "");
+  EXPECT_EQ(limited.err, "binwise: RARE.001: Disk full\n");
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+}
+
 // While a run holds the data file the import is refused and the export reads
 // what is on disk; once the run has quit, the backup holds the file before.
 TEST_F(ExchangeTest, ImportIsRefusedWhileTheProgramRuns) {

@@ -74,14 +74,16 @@ TEST(InventoryImport, MissingColumnsGiveBlanksAndZeros) {
                                }));
 }
 
-// Every glyph reads back as its byte, look-alikes as theirs; texts at their
-// full width count characters, not bytes.
+// Every glyph but Ctrl-Z's reads back as its byte, look-alikes as theirs;
+// texts at their full width count characters, not bytes.
 TEST(InventoryImport, GlyphsBecomeTheirBytes) {
   std::string text = "Part number,Description\r\n";
   std::vector<std::string> expected;
   for (int first = 1; first <= 255; first += 31) {
     std::string bytes;
-    for (int byte = first; byte < first + 31 && byte <= 255; ++byte) bytes += static_cast<char>(byte);
+    for (int byte = first; byte < first + 31 && byte <= 255; ++byte) {
+      if (byte != 26) bytes += static_cast<char>(byte);
+    }
     std::string cell = cp437ToUtf8(bytes);
     std::string quoted = "\"";
     for (char c : cell) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -133,6 +135,9 @@ TEST(InventoryImport, EveryRefusalWithItsMessage) {
       {"P1,A1,1,2,,1.00,\"TWO\r\nLINES\"", "Description holds U+000D, which is not in code page 437"},
       {"P1,A1,1,2,,1.00,\"A\tTAB\"", "Description holds U+0009, which is not in code page 437"},
       {"P1,A1,1,2,,\xEF\xBB\xBF" "1.00,D", "Price holds U+FEFF, which is not in code page 437"},
+      // Ctrl-Z's glyph: its byte in the data file would end the data there.
+      {"P1,A1,1,2,,1.00,GO \xE2\x86\x92 LEFT", "Description holds \"\xE2\x86\x92\" (U+2192), whose byte would end the data file"},
+      {"P\xE2\x86\x92,A1,1,2,,1.00,D", "Part number holds \"\xE2\x86\x92\" (U+2192), whose byte would end the data file"},
       {"P1,A1,1,2,,1.00,CAF\xE9", "not UTF-8 text; save the sheet as CSV in UTF-8"},
       {"P\xE9,A\xE9,1,2,,1.00,CAF\xE9", "not UTF-8 text; save the sheet as CSV in UTF-8"},
       {"P1,\"A1\"X,1,2,,1.00,D", "text after a closing double quote"},

@@ -19,6 +19,9 @@ namespace {
 
 enum class Step { createNew, write, chmodNew, flushNew, closeNew, rename, flushDirectory, checkWritable };
 
+const Step everyStep[] = {Step::createNew, Step::write,  Step::chmodNew,       Step::flushNew,
+                          Step::closeNew,  Step::rename, Step::flushDirectory, Step::checkWritable};
+
 const char* stepName(Step step) {
   switch (step) {
     case Step::createNew: return "create";
@@ -133,9 +136,7 @@ TEST_F(SaveFault, EveryFailingStepKeepsTheOldFileAndCleansUp) {
       {EROFS, "Permission denied"},
       {EMFILE, "Too many files"},
   };
-  const Step steps[] = {Step::createNew, Step::write,  Step::chmodNew,       Step::flushNew,
-                        Step::closeNew,  Step::rename, Step::flushDirectory, Step::checkWritable};
-  for (Step step : steps) {
+  for (Step step : everyStep) {
     int calls = callsOfOneSave(step);
     ASSERT_GE(calls, 1) << stepName(step) << " is a step of the save";
     if (step == Step::write) {
@@ -166,9 +167,7 @@ TEST_F(SaveFault, EveryFailingStepLeavesThePreviousBackupAsItWas) {
   writeFile("RARE.001.bak", "the previous backup");
   ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
   injectFaults();
-  const Step steps[] = {Step::createNew, Step::write,  Step::chmodNew,       Step::flushNew,
-                        Step::closeNew,  Step::rename, Step::flushDirectory, Step::checkWritable};
-  for (Step step : steps) {
+  for (Step step : everyStep) {
     int calls = callsOfOneSave(step);
     for (int nth = 1; nth <= calls; ++nth) {
       writeFile("RARE.001.4-2.tmp", "left by a killed save");
