@@ -76,8 +76,8 @@ std::string dataFileBytesOfTable() {
   return bytes;
 }
 
-std::string makeScratchDirectory(const char* purpose) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "binwise-").string();
+std::string makeScratchDirectory(const char* purpose, const std::string& parent) {
+  std::string pattern = (parent.empty() ? std::filesystem::temp_directory_path().string() : parent) + "/binwise-";
   pattern += purpose;
   pattern += "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {

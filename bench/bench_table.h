@@ -11,9 +11,9 @@ void fillFullTable();
 // The data file's bytes for the table as it stands.
 std::string dataFileBytesOfTable();
 
-// Creates a fresh directory under the system's temporary folder and returns
-// its path; the caller removes it.
-std::string makeScratchDirectory(const char* purpose);
+// Creates a fresh directory under parent (empty: the system's temporary
+// folder) and returns its path; the caller removes it.
+std::string makeScratchDirectory(const char* purpose, const std::string& parent = "");
 
 // Removes the files of a scratch directory and the directory itself.
 void removeScratchDirectory(const std::string& directory);

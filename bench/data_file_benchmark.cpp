@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,7 +39,7 @@ struct ScratchDataFile {
   std::string bytes;
 
   explicit ScratchDataFile(const std::string& parent = "") {
-    directory = parent.empty() ? makeScratchDirectory("bench") : makeDirectoryUnder(parent);
+    directory = makeScratchDirectory("bench", parent);
     fillFullTable();
     bytes = dataFileBytesOfTable();
     std::ofstream(directory + "/RARE.001", std::ios::binary) << bytes;
@@ -49,12 +48,6 @@ struct ScratchDataFile {
   ~ScratchDataFile() {
     std::filesystem::current_path(previous);
     removeScratchDirectory(directory);
-  }
-
-  static std::string makeDirectoryUnder(const std::string& parent) {
-    std::string pattern = parent + "/binwise-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
   }
 };
 
