@@ -8,8 +8,9 @@
 // a shuffled order with a few equal ones.
 void fillFullTable();
 
-// The data file's bytes for the table as it stands.
-std::string dataFileBytesOfTable();
+// Saves the table as it stands to RARE.001 in directory, by the program's own
+// save, and returns the file's bytes.
+std::string saveTableIn(const std::string& directory);
 
 // Creates a fresh directory under parent (empty: the system's temporary
 // folder) and returns its path; the caller removes it.

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -41,8 +40,7 @@ struct ScratchDataFile {
   explicit ScratchDataFile(const std::string& parent = "") {
     directory = makeScratchDirectory("bench", parent);
     fillFullTable();
-    bytes = dataFileBytesOfTable();
-    std::ofstream(directory + "/RARE.001", std::ios::binary) << bytes;
+    bytes = saveTableIn(directory);
     std::filesystem::current_path(directory);
   }
   ~ScratchDataFile() {
