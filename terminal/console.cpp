@@ -190,9 +190,8 @@ std::string takeWaitingKey() {
   }
 }
 
-// Shows the report, empties the keyboard after a brief delay and waits for
-// one key, not shown. The report is on the screen during the delay, so that
-// the keys thrown away are the ones typed before the user could read it.
+// The report is on the screen during the delay, so that the keys thrown away
+// are the ones typed before the user could read it.
 void discardKeysAndWait() {
   console.device->show(console.screen);
   console.device->briefDelay();

@@ -48,5 +48,5 @@ std::string takeWaitingKey();
 // waits for one key, which is not shown. Returns at once when the keyboard is gone.
 void discardKeysAndWait();
 
-// The screen as the console holds it (for tests and the real terminal's redraws).
+// The screen as the console holds it, for tests.
 const ScreenModel& consoleScreen();

@@ -10,7 +10,6 @@
 
 #include "terminal/cp437.h"
 #include "terminal/number_format.h"
-#include "terminal/run_ending.h"
 
 namespace {
 

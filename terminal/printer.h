@@ -2,7 +2,8 @@
 // The printer channel: one per run, with its own column and 80-column rules.
 // A report's lines form one job, named by printerBeginJob and handed over by
 // printerEndJob. The data's code page 437 bytes reach the printer as their
-// glyphs in UTF-8, the channel's own line ends as CR LF.
+// glyphs in UTF-8 (for a raw queue as themselves, those below 32 as "?"),
+// the channel's own line ends as CR LF.
 //
 // The printer seam, PrinterDevice, has two implementations: SpoolerPrinter
 // (terminal/device/spooler_printer.h), which hands each job to the system's

@@ -1,6 +1,7 @@
 #pragma once
 // The ways a run ends early. They are thrown where they arise and caught by
-// the program's main loop, which ends the run as each one requires.
+// the program's main loop, which ends the run as each one requires; only a
+// failed save is caught where the save is tried, and the run goes on.
 
 #include <string>
 

@@ -10,9 +10,10 @@
 
 class NcursesTerminal : public TerminalDevice {
  public:
-  // Sets the terminal up (alternate screen, colours, keys). Returns nothing
-  // when there is no usable terminal, with the reason in whyNot ("TERM is
-  // not set", ...); nothing has been shown then.
+  // Sets the terminal up (alternate screen, colours; its keys once the first
+  // screen is shown or a key is read). Returns nothing when there is no
+  // usable terminal, with the reason in whyNot ("TERM is not set", ...);
+  // nothing has been shown then.
   static std::unique_ptr<NcursesTerminal> open(std::string& whyNot);
   ~NcursesTerminal() override;  // restores the terminal
 

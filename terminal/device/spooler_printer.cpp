@@ -220,17 +220,16 @@ void SpoolerPrinter::write(std::string_view bytes, std::string_view jobTitle) {
       continue;
     }
 
-    bool readerGone = errno == EPIPE;
-    close(input_);
-    input_ = -1;
-    pid_t child = child_;
-    child_ = -1;
-    if (!readerGone) {
-      killAndReap(child);
+    if (errno != EPIPE) {
+      stopLp();
       keepTroubles(ioError);
       throw PrinterFailure{ioError};
     }
     // lp has closed its input: it is ending, and its status tells why.
+    close(input_);
+    input_ = -1;
+    pid_t child = child_;
+    child_ = -1;
     int status = reapBy(child, after(1000));
     if (status == stillRunning) killAndReap(child);
     bool refused = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0;

@@ -40,7 +40,7 @@ class SpoolerPrinter : public PrinterDevice {
   // What lp said about the jobs that failed, one line each, as "<the failure's
   // message>: <lp's line>" (the same line once), for standard error once the
   // terminal is given back.
-  std::vector<std::string> troubles() const { return troubles_; }
+  const std::vector<std::string>& troubles() const { return troubles_; }
 
  private:
   // Kills lp with what it started, waits for it and closes its input.

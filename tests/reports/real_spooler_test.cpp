@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "terminal/printer.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pty_session.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +39,6 @@ const char* const dataFile =
     "\"CD-5           \",\"B3  \",7,7,\"\xC9\xCD\xBB BELT \xE6m                    \",\"3.10    \"\r\n"
     "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs a shell command; true when it ends with status 0.
 bool shell(const std::string& command) {
   int status = std::system(command.c_str());
@@ -52,7 +47,7 @@ bool shell(const std::string& command) {
 
 // The last lines of a log, for a skip or a failure.
 std::string tail(const fs::path& log) {
-  std::string text = fileText(log);
+  std::string text = readFile(log);
   return text.size() > 1500 ? text.substr(text.size() - 1500) : text;
 }
 
@@ -72,7 +67,7 @@ class RealSpooler : public testing::Test {
     for (const char* sub : {"etc", "spool", "spool/tmp", "cache", "state", "log", "work"}) {
       fs::create_directories(dir / sub);
     }
-    std::ofstream(dir / "work" / "RARE.001", std::ios::binary) << dataFile;
+    writeFile(dir / "work" / "RARE.001", dataFile);
 
     const std::string cupsd = findCupsd();
     if (cupsd.empty()) GTEST_SKIP() << "cupsd not found: the cups package is not installed";
@@ -220,11 +215,11 @@ TEST_F(RealSpooler, StockReportReachesTheQueueAsItsTextUnderItsTitle) {
   ASSERT_TRUE(s.waitFor("enter number?")) << s.screenText();
   s.send("6\r");
   EXPECT_EQ(s.waitExit(), 0);
-  EXPECT_EQ(fileText(dir / "work" / "err"), "");
+  EXPECT_EQ(readFile(dir / "work" / "err"), "");
 
   ASSERT_TRUE(waitForCompletedJob()) << tail(dir / "log" / "error_log");
   // The text filter drops each line's trailing blanks; the rest is the report.
-  EXPECT_EQ(fileText(dir / "out"),
+  EXPECT_EQ(readFile(dir / "out"),
             dateText() +
                 "         inventory listing\r\n"
                 "A TECHNICIAN            17\r\n"
@@ -238,7 +233,7 @@ TEST_F(RealSpooler, StockReportReachesTheQueueAsItsTextUnderItsTitle) {
   // The job's title is among its attributes in the scheduler's spool.
   std::string attributes;
   for (const auto& entry : fs::directory_iterator(dir / "spool")) {
-    if (entry.path().filename().string().rfind('c', 0) == 0) attributes += fileText(entry.path());
+    if (entry.path().filename().string().rfind('c', 0) == 0) attributes += readFile(entry.path());
   }
   EXPECT_NE(attributes.find("Binwise stock report"), std::string::npos);
 }

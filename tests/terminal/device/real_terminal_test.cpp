@@ -30,24 +30,11 @@ std::unique_ptr<PtySession> startDriver(std::vector<std::string> environment = {
   return std::make_unique<PtySession>(options);
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The glyphs of bytes first..last as the screen should show them.
 std::string glyphsOf(int first, int last) {
-  std::string out;
-  for (int byte = first; byte <= last; ++byte) appendUtf8(out, cp437Glyph(static_cast<unsigned char>(byte)));
-  return out;
+  std::string bytes;
+  for (int byte = first; byte <= last; ++byte) bytes += static_cast<char>(byte);
+  return cp437ToUtf8(bytes);
 }
 
 // The code points of a UTF-8 line, one per screen column.
