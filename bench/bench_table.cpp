@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
+#include "store/data_file.h"
 #include "store/inventory_table.h"
-#include "terminal/number_format.h"
 
 // 701 items of the sizes a technician keeps: part numbers like "AB-01234",
 // bins, quantities, prices, descriptions.
@@ -40,44 +42,17 @@ void fillFullTable() {
   program.previousCount = tableCapacity;
 }
 
-namespace {
-
-void appendText(std::string& line, std::string_view field) {
-  line += '"';
-  line += field;
-  line += '"';
+std::string saveTableIn(const std::string& directory) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+  saveDataFile();
+  std::filesystem::current_path(previous);
+  std::ifstream in(directory + "/RARE.001", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void appendRecord(std::string& bytes, const InventoryRecord& record) {
-  appendText(bytes, record.partNumber.view());
-  bytes += ',';
-  appendText(bytes, record.bin.view());
-  bytes += ',' + fileNumberText(record.have) + ',' + fileNumberText(record.want) + ',';
-  appendText(bytes, record.description.view());
-  bytes += ',';
-  appendText(bytes, record.price.view());
-  bytes += "\r\n";
-}
-
-}  // namespace
-
-// The header line from the technician's values, then one line per item.
-std::string dataFileBytesOfTable() {
-  InventoryRecord header;
-  header.partNumber = program.techName;
-  header.bin = program.techNumber;
-  header.have = program.itemCount;
-  header.want = 1;
-  header.description = "no";
-  header.price = "no";
-  std::string bytes;
-  appendRecord(bytes, header);
-  for (int slot = 1; slot <= program.itemCount; ++slot) appendRecord(bytes, program.table[slot]);
-  return bytes;
-}
-
-std::string makeScratchDirectory(const char* purpose) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "binwise-").string();
+std::string makeScratchDirectory(const char* purpose, const std::string& parent) {
+  std::string pattern = (parent.empty() ? std::filesystem::temp_directory_path().string() : parent) + "/binwise-";
   pattern += purpose;
   pattern += "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {

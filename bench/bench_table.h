@@ -8,12 +8,13 @@
 // a shuffled order with a few equal ones.
 void fillFullTable();
 
-// The data file's bytes for the table as it stands.
-std::string dataFileBytesOfTable();
+// Saves the table as it stands to RARE.001 in directory, by the program's own
+// save, and returns the file's bytes.
+std::string saveTableIn(const std::string& directory);
 
-// Creates a fresh directory under the system's temporary folder and returns
-// its path; the caller removes it.
-std::string makeScratchDirectory(const char* purpose);
+// Creates a fresh directory under parent (empty: the system's temporary
+// folder) and returns its path; the caller removes it.
+std::string makeScratchDirectory(const char* purpose, const std::string& parent = "");
 
 // Removes the files of a scratch directory and the directory itself.
 void removeScratchDirectory(const std::string& directory);

@@ -13,9 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -40,21 +38,14 @@ struct ScratchDataFile {
   std::string bytes;
 
   explicit ScratchDataFile(const std::string& parent = "") {
-    directory = parent.empty() ? makeScratchDirectory("bench") : makeDirectoryUnder(parent);
+    directory = makeScratchDirectory("bench", parent);
     fillFullTable();
-    bytes = dataFileBytesOfTable();
-    std::ofstream(directory + "/RARE.001", std::ios::binary) << bytes;
+    bytes = saveTableIn(directory);
     std::filesystem::current_path(directory);
   }
   ~ScratchDataFile() {
     std::filesystem::current_path(previous);
     removeScratchDirectory(directory);
-  }
-
-  static std::string makeDirectoryUnder(const std::string& parent) {
-    std::string pattern = parent + "/binwise-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
   }
 };
 

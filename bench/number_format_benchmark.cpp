@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "terminal/entry_value.h"
-#include "terminal/number_grammar.h"
 #include "terminal/number_format.h"
+#include "terminal/number_grammar.h"
 
 namespace {
 

@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
   const std::string binary = std::filesystem::absolute(argc > 1 ? argv[1] : BINWISE_BINARY).string();
   const std::string directory = makeScratchDirectory("terminal-bench");
   fillFullTable();
-  std::ofstream(directory + "/RARE.001", std::ios::binary) << dataFileBytesOfTable();
+  saveTableIn(directory);
 
   int status = 0;
   try {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -37,10 +38,10 @@ struct InScratchDirectory {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     static std::string made;
     made = pattern;
+    // Whatever the saves left there (the data file, its backup, ...) goes with it.
     std::atexit([] {
-      unlink((made + "/RARE.001").c_str());
-      unlink((made + "/RARE.001.save").c_str());
-      rmdir(made.c_str());
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
     });
     return pattern;
   }

@@ -10,8 +10,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "terminal/printer.h"
-#include "tests/support/recording_printer.h"
 #include "terminal/screen_model.h"
+#include "tests/support/recording_printer.h"
 
 namespace {
 

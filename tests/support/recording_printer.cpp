@@ -2,7 +2,6 @@
 
 #include "tests/support/recording_printer.h"
 
-#include "terminal/run_ending.h"
 
 void RecordingPrinter::write(std::string_view bytes, std::string_view jobTitle) {
   if (bytes.empty()) return;

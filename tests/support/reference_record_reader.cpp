@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "store/file_system.h"
@@ -23,13 +22,6 @@ constexpr char ctrlZ = 26;
 bool refill(ByteReader& reader) {
   reader.position = 0;
   reader.filled = 0;
-  if (reader.fd < 0) {
-    std::size_t n = reader.bytes.size() < reader.buffer.size() ? reader.bytes.size() : reader.buffer.size();
-    std::memcpy(reader.buffer.data(), reader.bytes.data(), n);
-    reader.bytes.remove_prefix(n);
-    reader.filled = n;
-    return n > 0;
-  }
   for (;;) {
     ssize_t n = fileSystem.read(reader.fd, reader.buffer.data(), reader.buffer.size());
     if (n > 0) {
@@ -159,14 +151,6 @@ void readRecord(ByteReader& reader, InventoryRecord& record) {
 
 void startReadingFile(ByteReader& reader, int fd) {
   reader.fd = fd;
-  reader.bytes = {};
-  reader.position = reader.filled = 0;
-  reader.ended = false;
-}
-
-void startReadingBytes(ByteReader& reader, std::string_view bytes) {
-  reader.fd = -1;
-  reader.bytes = bytes;
   reader.position = reader.filled = 0;
   reader.ended = false;
 }

@@ -6,15 +6,13 @@
 
 #include <array>
 #include <cstddef>
-#include <string_view>
 
 #include "store/inventory_table.h"
 
 namespace reference {
 
 struct ByteReader {
-  int fd = -1;             // the open data file, or -1 when reading bytes
-  std::string_view bytes;  // the bytes still to read when fd is -1
+  int fd = -1;  // the open data file
   std::array<char, 16384> buffer{};
   std::size_t position = 0;  // next unread byte in buffer
   std::size_t filled = 0;    // bytes held in buffer
@@ -24,8 +22,6 @@ struct ByteReader {
 // A reader of the open file fd (not closed by the reader), read in chunks of
 // the same size as the program's reader reads.
 void startReadingFile(ByteReader& reader, int fd);
-// A reader of the given bytes, which must outlive it.
-void startReadingBytes(ByteReader& reader, std::string_view bytes);
 
 // Reads records into slots 0, 1, 2, ... of table until the data ends and
 // returns how many were read; a whole record beyond the last slot fails as an
