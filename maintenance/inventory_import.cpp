@@ -85,26 +85,6 @@ class Utf8Decoder {
   iconv_t converter_;
 };
 
-// Appends c, a valid code point, to out in UTF-8.
-void appendUtf8(std::string& out, char32_t c) {
-  auto put = [&](unsigned value) { out += static_cast<char>(value); };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | (c >> 6));
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | (c >> 18));
-    put(0x80 | ((c >> 12) & 0x3F));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
-
 // A character as a problem names it: U+ and its code, after the character
 // itself where it shows (not a control, a blank of its own or an invisible mark).
 std::string characterShown(char32_t c) {

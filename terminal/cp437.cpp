@@ -81,23 +81,31 @@ std::optional<unsigned char> cp437Byte(char32_t codePoint) {
   return found->second;
 }
 
+void appendUtf8(std::string& out, char32_t codePoint) {
+  auto put = [&](char32_t value) { out += static_cast<char>(value); };
+  if (codePoint < 0x80) {
+    put(codePoint);
+  } else if (codePoint < 0x800) {
+    put(0xC0 | (codePoint >> 6));
+    put(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    put(0xE0 | (codePoint >> 12));
+    put(0x80 | ((codePoint >> 6) & 0x3F));
+    put(0x80 | (codePoint & 0x3F));
+  } else {
+    put(0xF0 | (codePoint >> 18));
+    put(0x80 | ((codePoint >> 12) & 0x3F));
+    put(0x80 | ((codePoint >> 6) & 0x3F));
+    put(0x80 | (codePoint & 0x3F));
+  }
+}
+
 void appendCp437AsUtf8(std::string& out, unsigned char byte) {
   if (byte >= 32 && byte < 127) {
     out += static_cast<char>(byte);
     return;
   }
-  // Every glyph lies below U+10000: two or three bytes.
-  char32_t glyph = cp437Glyph(byte);
-  if (glyph < 0x80) {
-    out += static_cast<char>(glyph);
-  } else if (glyph < 0x800) {
-    out += static_cast<char>(0xC0 | (glyph >> 6));
-    out += static_cast<char>(0x80 | (glyph & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (glyph >> 12));
-    out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (glyph & 0x3F));
-  }
+  appendUtf8(out, cp437Glyph(byte));
 }
 
 std::string cp437ToUtf8(std::string_view text) {

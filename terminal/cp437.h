@@ -13,6 +13,8 @@ char32_t cp437Glyph(unsigned char byte);
 // or nothing when code page 437 has no such glyph. Never gives byte 0.
 std::optional<unsigned char> cp437Byte(char32_t codePoint);
 
+// Appends codePoint, a valid Unicode code point, to out in UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
 // Appends byte's glyph to out in UTF-8: a control code's glyph too, never the
 // control code itself.
 void appendCp437AsUtf8(std::string& out, unsigned char byte);
