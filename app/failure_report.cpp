@@ -32,9 +32,7 @@ void showBreakEnding() {
   printText("");
 }
 
-void showPrinterFailure(std::string_view message) {
-  showMessageAndWait(message, "Hit any key to return to main menu");
-}
+void showPrinterFailure(std::string_view message) { showMessageAndWait(message, "Hit any key to return to main menu"); }
 
 void showSaveFailure(std::string_view message, std::string_view keptIn) {
   std::string note;

@@ -55,8 +55,9 @@ CommandLineAnswer importInventory(const std::string& file) {
       return failedAnswer(dataFileName(), "another run of binwise is using this data file; quit it first");
     }
     if (!loadDataFile()) {
-      return failedAnswer(dataFileName(), "no data file yet; start binwise once first, which asks for the "
-                                          "technician's name and number");
+      return failedAnswer(dataFileName(),
+                          "no data file yet; start binwise once first, which asks for the "
+                          "technician's name and number");
     }
     const std::string shownFile = shownArgument(file);
     std::string text;
@@ -75,8 +76,8 @@ CommandLineAnswer importInventory(const std::string& file) {
     const std::string items = program.itemCount == 1 ? "1 item" : std::to_string(program.itemCount) + " items";
     CommandLineAnswer answer;
     answer.command = Command::answer;
-    answer.out = dataFileName() + ": " + items + " from " + shownFile + "; the file it replaced is " +
-                 backupFileName() + "\n";
+    answer.out =
+        dataFileName() + ": " + items + " from " + shownFile + "; the file it replaced is " + backupFileName() + "\n";
     return answer;
   } catch (const RunFailure& failure) {
     return failedAnswer(failure.file, failure.message);

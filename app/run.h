@@ -18,8 +18,8 @@ inline constexpr int exitBySignal = 128;
 
 struct RunOutcome {
   int status = exitQuit;
-  std::string failureMessage;  // the failure's message, for standard error
-  std::string failureFile;     // the file the failure concerns, or empty
+  std::string failureMessage;        // the failure's message, for standard error
+  std::string failureFile;           // the file the failure concerns, or empty
   std::vector<std::string> notices;  // further lines for standard error
 };
 

@@ -13,10 +13,9 @@
 namespace {
 
 const std::vector<float>& sampleValues() {
-  static const std::vector<float> values = {0.0f,    5.0f,       -3.0f,  2.5f,       0.5f,
-                                            0.05f,   12.5f,      1234567.5f, 9999999.0f,
-                                            1e7f,    12345678.0f, 3.14159265f, 2.0f / 3.0f,
-                                            1e-7f,   1.2e-7f,    1e-8f,  3.4028235e38f, 1.4e-45f};
+  static const std::vector<float> values = {0.0f,        5.0f,       -3.0f,      2.5f,  0.5f,          0.05f,
+                                            12.5f,       1234567.5f, 9999999.0f, 1e7f,  12345678.0f,   3.14159265f,
+                                            2.0f / 3.0f, 1e-7f,      1.2e-7f,    1e-8f, 3.4028235e38f, 1.4e-45f};
   return values;
 }
 

@@ -59,7 +59,6 @@ void sortFullTable(benchmark::State& state, Arrangement arrangement) {
 BENCHMARK_CAPTURE(sortFullTable, sorted, Arrangement::sorted)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(sortFullTable, reversed, Arrangement::reversed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(sortFullTable, random, Arrangement::random)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(sortFullTable, equal_part_numbers, Arrangement::equalPartNumbers)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(sortFullTable, equal_part_numbers, Arrangement::equalPartNumbers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

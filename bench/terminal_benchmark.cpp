@@ -33,9 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int startRuns = 400;        // starts of each program, interleaved
-constexpr int settleMs = 3;           // a started program's time to finish and wait, before it is ended
-constexpr int keystrokeRounds = 10;   // alternating rounds of ...
+constexpr int startRuns = 400;           // starts of each program, interleaved
+constexpr int settleMs = 3;              // a started program's time to finish and wait, before it is ended
+constexpr int keystrokeRounds = 10;      // alternating rounds of ...
 constexpr int keystrokesPerRound = 200;  // ... this many keystrokes each
 const std::string menuPrompt = "enter number?";
 const std::string functionKey = "\x1bOP";  // F1: ends the welcome pause, ignored by the menu's entry
@@ -136,7 +136,8 @@ std::string buildFrameWriter(const std::string& frame, const std::string& direct
            "  for (;;) pause();\n"
            "}\n";
   }
-  const std::string command = std::string("'") + BENCH_C_COMPILER + "' -O2 -static -o '" + program + "' '" + source + "'";
+  const std::string command =
+      std::string("'") + BENCH_C_COMPILER + "' -O2 -static -o '" + program + "' '" + source + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot build the frame writer: " + command);
   return program;
 }
@@ -230,7 +231,8 @@ double timeKeystroke(const RawPty& pty, const std::string& key, const std::strin
   typeBytes(pty, key);
   const bool complete = readBytes(pty, echo.size(), got);
   const double elapsed = microsecondsSince(begin);
-  if (!complete || got != echo) throw std::runtime_error("a keystroke's echo differs from the one read through the emulator");
+  if (!complete || got != echo)
+    throw std::runtime_error("a keystroke's echo differs from the one read through the emulator");
   return elapsed;
 }
 
@@ -238,7 +240,9 @@ double timeKeystroke(const RawPty& pty, const std::string& key, const std::strin
 void printRow(const char* measure, const std::string& figure, const std::string& floor, const std::string& ratio,
               const std::string& goal, bool met) {
   std::printf("  %-42s %12s %12s %7s   %-16s %s\n", measure, figure.c_str(), floor.c_str(), ratio.c_str(), goal.c_str(),
-              goal.empty() ? "" : met ? "met" : "NOT MET");
+              goal.empty() ? ""
+              : met        ? "met"
+                           : "NOT MET");
 }
 
 std::string format(const char* pattern, double value) {
@@ -358,8 +362,8 @@ int main(int argc, char** argv) {
     }
     printRow("bytes written, welcome screen", std::to_string(screens.welcome.size()),
              std::to_string(screens.welcomeText), "", "", true);
-    printRow("bytes written, main menu", std::to_string(screens.menu.size()), std::to_string(screens.menuText), "",
-             "", true);
+    printRow("bytes written, main menu", std::to_string(screens.menu.size()), std::to_string(screens.menuText), "", "",
+             true);
     printRow("bytes written, one typed character", std::to_string(screens.character.size()), "1", "", "<= 2",
              screens.character.size() <= 2);
     printRow("bytes written, one Backspace", std::to_string(screens.backspace.size()), "3", "", "", true);
@@ -367,9 +371,10 @@ int main(int argc, char** argv) {
              format("%.2fx", key / keyFloor), "<= 1.15x floor", key <= 1.15 * keyFloor);
     printRow("peak resident memory of a whole run", format("%.2f MiB", peak), format("%.2f MiB", peakFloor), "",
              "<= 2.5 MiB", peak <= 2.5);
-    std::printf("  (floors: a static C program writing the same first frame; the screens' text alone; the character;\n"
-                "   back, blank, back; a static raw-mode echo program; the static frame writer's peak memory.\n"
-                "   ncurses alone: a static C program that sets ncurses up as binwise does and draws the same lines)\n");
+    std::printf(
+        "  (floors: a static C program writing the same first frame; the screens' text alone; the character;\n"
+        "   back, blank, back; a static raw-mode echo program; the static frame writer's peak memory.\n"
+        "   ncurses alone: a static C program that sets ncurses up as binwise does and draws the same lines)\n");
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "terminal_benchmark: %s\n", failure.what());
     status = 1;

@@ -63,8 +63,7 @@ LoadedTexts loadedTexts() {
   LoadedTexts texts{program.itemCount, program.techName, program.techNumber, {}};
   for (int slot = 1; slot <= program.itemCount; ++slot) {
     const InventoryRecord& record = program.table[slot];
-    texts.fields += record.partNumber.str() + record.bin.str() + record.description.str() +
-                    record.price.str();
+    texts.fields += record.partNumber.str() + record.bin.str() + record.description.str() + record.price.str();
   }
   return texts;
 }

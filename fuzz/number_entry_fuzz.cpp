@@ -9,8 +9,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "terminal/entry_value.h"
-#include "terminal/number_grammar.h"
 #include "terminal/number_format.h"
+#include "terminal/number_grammar.h"
 
 namespace {
 

@@ -151,8 +151,8 @@ void takeText(RowCheck& check, InventoryColumn column, FixedText<N>& field) {
   for (char32_t c : *decoded) {
     std::optional<unsigned char> byte = cp437Byte(c);
     if (!byte) {
-      addProblem(check, std::string(columnName(column)) + " holds " + characterShown(c) +
-                            ", which is not in code page 437");
+      addProblem(check,
+                 std::string(columnName(column)) + " holds " + characterShown(c) + ", which is not in code page 437");
       return;
     }
     // Saved, the glyph's byte would cut the data file short at the next load.

@@ -33,9 +33,8 @@ std::string needText(const InventoryRecord& item) {
 
 std::string inventoryCsv() {
   std::string out(utf8ByteOrderMark);
-  appendCsvRow(out, {inventoryColumnNames[0], inventoryColumnNames[1], inventoryColumnNames[2],
-                     inventoryColumnNames[3], inventoryColumnNames[4], inventoryColumnNames[5],
-                     inventoryColumnNames[6]});
+  appendCsvRow(out, {inventoryColumnNames[0], inventoryColumnNames[1], inventoryColumnNames[2], inventoryColumnNames[3],
+                     inventoryColumnNames[4], inventoryColumnNames[5], inventoryColumnNames[6]});
   const int items = itemsInTable();
   for (int slot = 1; slot <= items; ++slot) {
     const InventoryRecord& item = program.table[slot];

@@ -19,8 +19,7 @@ const char* const printedHeading = "PART#         BIN# HAVE WANT PRICE          
 // for the list keyword, else a part number beginning with it or a whole bin equal to it.
 bool isSelected(const InventoryRecord& item, std::string_view search) {
   if (search == "list" || search == "LIST") return true;
-  if (search.size() <= partNumberWidth && item.partNumber.view().substr(0, search.size()) == search)
-    return true;
+  if (search.size() <= partNumberWidth && item.partNumber.view().substr(0, search.size()) == search) return true;
   return item.bin.view() == search;
 }
 

@@ -1,4 +1,5 @@
 #include "store/first_run_setup.h"
+
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 

@@ -153,8 +153,7 @@ void readFixedField(RecordReader& reader, FixedText<N>& field) {
   const char* p = reader.next;
   const char* const end = reader.end;
   while (p != end && *p == ' ') ++p;
-  if (end - p >= static_cast<std::ptrdiff_t>(N + 3) && p[0] == '"' &&
-      std::memchr(p + 1, '"', N + 1) == p + N + 1) {
+  if (end - p >= static_cast<std::ptrdiff_t>(N + 3) && p[0] == '"' && std::memchr(p + 1, '"', N + 1) == p + N + 1) {
     const char* after = p + N + 2;
     if (after[0] == ',' || (after[0] == '\r' && end - after >= 2 && after[1] == '\n')) {
       std::memcpy(field.bytes.data(), p + 1, N);

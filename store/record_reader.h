@@ -17,8 +17,8 @@ inline constexpr std::size_t recordChunkSize = 16384;
 inline constexpr char endOfDataMark = 26;
 
 struct RecordReader {
-  int fd = -1;                // the open data file, or -1 when reading bytes
-  std::string_view bytes;     // the bytes still to read when fd is -1
+  int fd = -1;             // the open data file, or -1 when reading bytes
+  std::string_view bytes;  // the bytes still to read when fd is -1
   std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(recordChunkSize);
   const char* next = nullptr;  // the chunk's unread bytes, up to end
   const char* end = nullptr;

@@ -87,11 +87,11 @@ int flushDirectory(const std::string& directory) {
 
 // What a replacement has made so far, for undoing it after a failure.
 struct Replacement {
-  std::string target;     // the file to replace (links followed)
+  std::string target;  // the file to replace (links followed)
   bool targetExisted = false;
   std::string temporary;  // the new file until it is renamed
   int fd = -1;
-  std::string backup;     // a second name of the old file, while renaming
+  std::string backup;  // a second name of the old file, while renaming
 };
 
 // Leaves the disk as before the replacement began and hands back error.
@@ -235,8 +235,7 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
 
 int replaceFile(const std::string& path, std::string_view content) { return replace(path, content, {}).error; }
 
-BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content,
-                                           std::string_view suffix) {
+BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix) {
   return replace(path, content, suffix);
 }
 
@@ -279,8 +278,7 @@ void removeLeftovers(const std::string& path) {
   std::vector<std::string> leftovers;
   while (dirent* entry = fileSystem.readdir(listing)) {
     std::string_view name = entry->d_name;
-    if (isFreshNameOf(name, base, temporarySuffix) ||
-        (targetExists && isFreshNameOf(name, base, secondNameSuffix))) {
+    if (isFreshNameOf(name, base, temporarySuffix) || (targetExists && isFreshNameOf(name, base, secondNameSuffix))) {
       leftovers.emplace_back(name);
     }
   }

@@ -32,8 +32,7 @@ struct BackupReplacement {
 // copy. When the backup cannot be kept, the old file is put back and the
 // replacement fails; a failed replacement leaves the backup as it was. With
 // no file to replace, the backup is left as it is.
-BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content,
-                                           std::string_view suffix);
+BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix);
 
 // The path of the backup that replaceFileKeepingBackup keeps for path.
 std::string backupPathOf(const std::string& path, std::string_view suffix);

@@ -30,13 +30,9 @@ struct ConsoleState {
 
 ConsoleState console;
 
-bool endsTheRun(Key key) {
-  return key.kind == KeyKind::inputLost || key.kind == KeyKind::endingSignal;
-}
+bool endsTheRun(Key key) { return key.kind == KeyKind::inputLost || key.kind == KeyKind::endingSignal; }
 
-[[noreturn]] void interruptRun(Key key) {
-  throw RunInterrupted{key.kind == KeyKind::endingSignal ? key.signal : 0};
-}
+[[noreturn]] void interruptRun(Key key) { throw RunInterrupted{key.kind == KeyKind::endingSignal ? key.signal : 0}; }
 
 // A key typed ahead at the terminal, if any; the run ends if the keyboard went away.
 std::optional<Key> takeTyped() {
@@ -131,17 +127,11 @@ void setUpScreen() { screenClear(console.screen); }
 
 void clearScreen() { screenClear(console.screen); }
 
-void printText(std::string_view text, Ending ending) {
-  screenPrintItem(console.screen, text, ending);
-}
+void printText(std::string_view text, Ending ending) { screenPrintItem(console.screen, text, ending); }
 
-void printInteger(std::int16_t value, Ending ending) {
-  screenPrintItem(console.screen, integerText(value), ending);
-}
+void printInteger(std::int16_t value, Ending ending) { screenPrintItem(console.screen, integerText(value), ending); }
 
-void printNumber(float value, Ending ending) {
-  screenPrintItem(console.screen, singleText(value), ending);
-}
+void printNumber(float value, Ending ending) { screenPrintItem(console.screen, singleText(value), ending); }
 
 void printTab(int column) { screenTab(console.screen, column); }
 

@@ -6,8 +6,7 @@ namespace {
 
 // The cell index (0-based, line by line from line 1) of the entry's character i.
 long cellIndex(const LineEditor& editor, std::size_t i) {
-  return static_cast<long>(editor.startRow - 1) * screenColumns + (editor.startColumn - 1) +
-         static_cast<long>(i);
+  return static_cast<long>(editor.startRow - 1) * screenColumns + (editor.startColumn - 1) + static_cast<long>(i);
 }
 
 int rowOfCell(long cell) { return static_cast<int>(cell / screenColumns) + 1; }
@@ -44,8 +43,7 @@ void placeCursor(const LineEditor& editor, ScreenModel& screen, std::size_t i) {
 // were removed, then the cursor at the edit position.
 void redraw(LineEditor& editor, ScreenModel& screen) {
   if (!editor.text.empty()) {
-    while (rowOfCell(cellIndex(editor, editor.text.size() - 1)) > textRows)
-      scrollTextArea(editor, screen);
+    while (rowOfCell(cellIndex(editor, editor.text.size() - 1)) > textRows) scrollTextArea(editor, screen);
   }
   const std::size_t covered = std::max(editor.drawnLength, editor.text.size());
   for (std::size_t i = 0; i < covered; ++i) {
@@ -63,10 +61,9 @@ void redraw(LineEditor& editor, ScreenModel& screen) {
 // accented and the Greek ones included, so that 10µF or 4k7Ω is one word.
 bool isWordCharacter(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= 'a' && byte <= 'z') || (byte >= 0x80 && byte <= 0x9A) || byte == 0x9F ||
-         (byte >= 0xA0 && byte <= 0xA7) || (byte >= 0xE0 && byte <= 0xEB) || byte == 0xED ||
-         byte == 0xEE || byte == 0xFC;
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+         (byte >= 0x80 && byte <= 0x9A) || byte == 0x9F || (byte >= 0xA0 && byte <= 0xA7) ||
+         (byte >= 0xE0 && byte <= 0xEB) || byte == 0xED || byte == 0xEE || byte == 0xFC;
 }
 
 // A character typed at the cursor; refused when the line would grow past its limit.
@@ -200,6 +197,4 @@ EditOutcome editEntry(LineEditor& editor, ScreenModel& screen, Key key) {
   return outcome;
 }
 
-void moveToEntryEnd(const LineEditor& editor, ScreenModel& screen) {
-  placeCursor(editor, screen, editor.text.size());
-}
+void moveToEntryEnd(const LineEditor& editor, ScreenModel& screen) { placeCursor(editor, screen, editor.text.size()); }

@@ -13,11 +13,11 @@
 inline constexpr std::size_t entryLimit = 255;
 
 struct LineEditor {
-  std::string text;          // the entry line so far
-  std::size_t cursor = 0;    // edit position, 0..text.size()
-  bool insertMode = false;   // false: typed characters overwrite
-  int startRow = 1;          // where the entry's first character goes; moves
-  int startColumn = 1;       // up with the text area when it scrolls (1..81)
+  std::string text;             // the entry line so far
+  std::size_t cursor = 0;       // edit position, 0..text.size()
+  bool insertMode = false;      // false: typed characters overwrite
+  int startRow = 1;             // where the entry's first character goes; moves
+  int startColumn = 1;          // up with the text area when it scrolls (1..81)
   std::size_t drawnLength = 0;  // characters the screen shows for the entry
 };
 

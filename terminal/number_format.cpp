@@ -59,7 +59,7 @@ SevenDigits sevenDigits(float magnitude) {
 // (or m * 2^e itself), which 64 bits hold. False for any other magnitude.
 bool shortSevenDigits(float magnitude, SevenDigits& seven) {
   int exponent = 0;
-  const float fraction = std::frexp(magnitude, &exponent);  // magnitude = fraction * 2^exponent
+  const float fraction = std::frexp(magnitude, &exponent);                     // magnitude = fraction * 2^exponent
   std::uint64_t whole = static_cast<std::uint64_t>(std::ldexp(fraction, 24));  // exact: 24 bits
   int binaryPlaces = 24 - exponent;
   while (binaryPlaces > 0 && whole % 2 == 0) {

@@ -32,9 +32,9 @@ enum class NumberStage : std::uint8_t {
   exponentLetter,  // just after E or D
   exponentSign,    // just after the exponent's sign
   exponentDigits,
-  ampersand,       // just after "&"
-  basedDigits,     // after "&H", "&O" or "&"
-  ended,           // a character that does not continue the number was met
+  ampersand,    // just after "&"
+  basedDigits,  // after "&H", "&O" or "&"
+  ended,        // a character that does not continue the number was met
 };
 
 // A number being read. A decimal one is 0.digits * 10^(pointAt + exponent);
@@ -44,7 +44,7 @@ enum class NumberStage : std::uint8_t {
 struct NumberScan {
   NumberText source = NumberText::typedEntry;
   NumberStage stage = NumberStage::beforeNumber;
-  bool found = false;          // at least one digit
+  bool found = false;  // at least one digit
   bool negative = false;
   bool hasPoint = false;
   bool hasExponent = false;

@@ -18,7 +18,7 @@ constexpr int printerLineWidth = 80;
 struct PrinterChannel {
   PrinterDevice* device = nullptr;
   PrinterCharacters characters = PrinterCharacters::utf8;  // what the device takes
-  int column = 0;  // characters sent since the last line end
+  int column = 0;                                          // characters sent since the last line end
   std::string jobTitle;
 };
 
@@ -124,7 +124,6 @@ std::string dateText() {
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900);
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   return text;
 }

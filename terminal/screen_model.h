@@ -14,8 +14,8 @@ inline constexpr int textRows = 24;  // lines 1..24 hold all output and scroll
 
 struct ScreenModel {
   std::array<std::array<unsigned char, screenColumns>, screenRows> cells{};  // [line-1][column-1]
-  int row = 1;     // 1..24
-  int column = 1;  // 1..81; 81 means the line is full
+  int row = 1;                                                               // 1..24
+  int column = 1;                                                            // 1..81; 81 means the line is full
 };
 
 // Fills every cell with a blank and puts the cursor on line 1, column 1.

@@ -9,7 +9,7 @@
 struct ScreenModel;
 
 enum class KeyKind {
-  character,    // a character key; byte holds its code page 437 byte (32..255)
+  character,  // a character key; byte holds its code page 437 byte (32..255)
   enter,
   backspace,
   del,
@@ -25,15 +25,15 @@ enum class KeyKind {
   tab,
   up,
   down,
-  otherCursor,  // Page Up, Page Down and other cursor keys: bell at an entry
-  altKey,       // Alt with any key (a letter or another): bell at an entry
-  function,     // F1 to F12: ignored at an entry
-  unknownKey,   // a Ctrl letter the entry does not know, an untypeable character,
-                // or a sequence no terminal description names: bell
-  breakKey,     // Ctrl+C
-  noCharacter,  // a key that gives no character (Shift alone): ends a pause, queues nothing
-  inputLost,    // the keyboard went away; never queued
-  endingSignal, // an ending signal arrived; signal holds which; never queued
+  otherCursor,   // Page Up, Page Down and other cursor keys: bell at an entry
+  altKey,        // Alt with any key (a letter or another): bell at an entry
+  function,      // F1 to F12: ignored at an entry
+  unknownKey,    // a Ctrl letter the entry does not know, an untypeable character,
+                 // or a sequence no terminal description names: bell
+  breakKey,      // Ctrl+C
+  noCharacter,   // a key that gives no character (Shift alone): ends a pause, queues nothing
+  inputLost,     // the keyboard went away; never queued
+  endingSignal,  // an ending signal arrived; signal holds which; never queued
 };
 
 struct Key {

@@ -20,13 +20,23 @@ void installEndingSignalHandlers() {
   action.sa_handler = recordEndingSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait for a key must wake up
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU,
-                  SIGIO,
+  for (int sig : {
+           SIGHUP,
+           SIGINT,
+           SIGQUIT,
+           SIGUSR1,
+           SIGUSR2,
+           SIGALRM,
+           SIGTERM,
+           SIGVTALRM,
+           SIGPROF,
+           SIGXCPU,
+           SIGIO,
 #ifdef SIGSTKFLT
-                  SIGSTKFLT,
+           SIGSTKFLT,
 #endif
 #ifdef SIGPWR
-                  SIGPWR,
+           SIGPWR,
 #endif
        }) {
     sigaction(sig, &action, nullptr);

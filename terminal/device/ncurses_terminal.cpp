@@ -25,8 +25,8 @@
 
 #include "terminal/cp437.h"
 #include "terminal/device/ending_signals.h"
-#include "terminal/screen_model.h"
 #include "terminal/device/terminal_description.h"
+#include "terminal/screen_model.h"
 
 namespace {
 
@@ -44,17 +44,17 @@ struct KeySequence {
 
 std::vector<KeySequence> extraSequences() {
   std::vector<KeySequence> list = {
-      {"\x1b[1;5D", KeyKind::ctrlLeft}, {"\x1b[5D", KeyKind::ctrlLeft},   {"\x1bOd", KeyKind::ctrlLeft},
-      {"\x1b[1;5C", KeyKind::ctrlRight}, {"\x1b[5C", KeyKind::ctrlRight}, {"\x1bOc", KeyKind::ctrlRight},
-      {"\x1b[1;5F", KeyKind::ctrlEnd},  {"\x1b[4;5~", KeyKind::ctrlEnd},  {"\x1b[8;5~", KeyKind::ctrlEnd},
-      {"\x1b[8^", KeyKind::ctrlEnd},    {"\x1b[H", KeyKind::home},        {"\x1bOH", KeyKind::home},
-      {"\x1b[1~", KeyKind::home},       {"\x1b[7~", KeyKind::home},       {"\x1b[F", KeyKind::end},
-      {"\x1bOF", KeyKind::end},         {"\x1b[4~", KeyKind::end},        {"\x1b[8~", KeyKind::end},
-      {"\x1b[2~", KeyKind::insert},     {"\x1b[3~", KeyKind::del},        {"\x1b[A", KeyKind::up},
-      {"\x1bOA", KeyKind::up},          {"\x1b[B", KeyKind::down},        {"\x1bOB", KeyKind::down},
-      {"\x1b[C", KeyKind::right},       {"\x1bOC", KeyKind::right},       {"\x1b[D", KeyKind::left},
-      {"\x1bOD", KeyKind::left},        {"\x1b[5~", KeyKind::otherCursor}, {"\x1b[6~", KeyKind::otherCursor},
-      {"\x1bOP", KeyKind::function},    {"\x1bOQ", KeyKind::function},    {"\x1bOR", KeyKind::function},
+      {"\x1b[1;5D", KeyKind::ctrlLeft},  {"\x1b[5D", KeyKind::ctrlLeft},    {"\x1bOd", KeyKind::ctrlLeft},
+      {"\x1b[1;5C", KeyKind::ctrlRight}, {"\x1b[5C", KeyKind::ctrlRight},   {"\x1bOc", KeyKind::ctrlRight},
+      {"\x1b[1;5F", KeyKind::ctrlEnd},   {"\x1b[4;5~", KeyKind::ctrlEnd},   {"\x1b[8;5~", KeyKind::ctrlEnd},
+      {"\x1b[8^", KeyKind::ctrlEnd},     {"\x1b[H", KeyKind::home},         {"\x1bOH", KeyKind::home},
+      {"\x1b[1~", KeyKind::home},        {"\x1b[7~", KeyKind::home},        {"\x1b[F", KeyKind::end},
+      {"\x1bOF", KeyKind::end},          {"\x1b[4~", KeyKind::end},         {"\x1b[8~", KeyKind::end},
+      {"\x1b[2~", KeyKind::insert},      {"\x1b[3~", KeyKind::del},         {"\x1b[A", KeyKind::up},
+      {"\x1bOA", KeyKind::up},           {"\x1b[B", KeyKind::down},         {"\x1bOB", KeyKind::down},
+      {"\x1b[C", KeyKind::right},        {"\x1bOC", KeyKind::right},        {"\x1b[D", KeyKind::left},
+      {"\x1bOD", KeyKind::left},         {"\x1b[5~", KeyKind::otherCursor}, {"\x1b[6~", KeyKind::otherCursor},
+      {"\x1bOP", KeyKind::function},     {"\x1bOQ", KeyKind::function},     {"\x1bOR", KeyKind::function},
       {"\x1bOS", KeyKind::function},
   };
   for (int code : {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24}) {
@@ -84,8 +84,10 @@ struct KeypadKey {
 };
 
 std::vector<KeypadKey> keypadKeys() {
-  std::vector<KeypadKey> list = {
-      {'M', plainKey(KeyKind::enter)}, {'I', plainKey(KeyKind::tab)}, {' ', characterKey(' ')}, {'X', characterKey('=')}};
+  std::vector<KeypadKey> list = {{'M', plainKey(KeyKind::enter)},
+                                 {'I', plainKey(KeyKind::tab)},
+                                 {' ', characterKey(' ')},
+                                 {'X', characterKey('=')}};
   const std::string_view typed = "*+,-./0123456789";  // ESC O j to ESC O y
   for (size_t i = 0; i < typed.size(); ++i) {
     list.push_back({static_cast<char>('j' + i), characterKey(static_cast<unsigned char>(typed[i]))});
@@ -98,8 +100,8 @@ struct NamedKey {
   const char* name;
   KeyKind kind;
 };
-constexpr NamedKey namedKeys[] = {{"kLFT5", KeyKind::ctrlLeft}, {"kRIT5", KeyKind::ctrlRight}, {"kEND5", KeyKind::ctrlEnd}};
-
+constexpr NamedKey namedKeys[] = {
+    {"kLFT5", KeyKind::ctrlLeft}, {"kRIT5", KeyKind::ctrlRight}, {"kEND5", KeyKind::ctrlEnd}};
 
 // One result of get_wch: a character, or a key code when result is KEY_CODE_YES.
 struct Event {
@@ -118,16 +120,16 @@ struct TerminalState {
   // The colour pair of the screen's cells: 0, light grey on blue where the
   // terminal has colours, or 1 where pair 0 cannot be given those colours.
   short screenPair = 0;
-  bool utf8 = false;         // the user's character set shows every glyph
+  bool utf8 = false;  // the user's character set shows every glyph
   // The cell each byte shows as, in the user's character set; made the first
   // time the byte is drawn, since making all 256 at start-up delays the
   // first screen.
   cchar_t cells[256] = {};
   std::bitset<256> cellMade;
   ScreenModel model{};
-  ScreenModel drawn{};       // the cells ncurses holds, valid unless drawWhole
-  bool drawWhole = true;     // the next drawing puts every cell anew
-  bool keysDefined = false;  // the keypad and the extra key sequences are set up
+  ScreenModel drawn{};           // the cells ncurses holds, valid unless drawWhole
+  bool drawWhole = true;         // the next drawing puts every cell anew
+  bool keysDefined = false;      // the keypad and the extra key sequences are set up
   std::map<int, Key> extraKeys;  // key codes of the sequences above
   std::deque<Event> pending;     // read past the end of an escape sequence, to be decoded next
 };
@@ -150,7 +152,7 @@ void defineExtraKeys(std::map<int, Key>& extraKeys) {
       if (overrides || code > KEY_MAX) extraKeys.insert_or_assign(code, key);
       return;
     }
-    if (code < 0) return;  // clashes with a longer sequence
+    if (code < 0) return;                          // clashes with a longer sequence
     while (char* bound = keybound(nextCode, 0)) {  // a code the terminal description uses
       std::free(bound);
       ++nextCode;
@@ -197,7 +199,8 @@ const cchar_t& cellOf(TerminalState& state, unsigned char byte) {
 // Gives ncurses the model's cells first..last-1 of row (0-based).
 void putCells(TerminalState& state, int row, int first, int last) {
   cchar_t line[screenColumns];
-  for (int column = first; column < last; ++column) line[column - first] = cellOf(state, state.model.cells[row][column]);
+  for (int column = first; column < last; ++column)
+    line[column - first] = cellOf(state, state.model.cells[row][column]);
   mvadd_wchnstr(row, first, line, last - first);
 }
 
@@ -245,7 +248,8 @@ void redrawWhole(TerminalState& state) {
 // Ctrl+Z: gives the terminal to the shell, stops, and comes back whole.
 void suspendToShell(TerminalState& state) {
   endwin();
-  struct sigaction standard {}, previous{};
+  struct sigaction standard {
+  }, previous{};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
   sigaction(SIGTSTP, &standard, &previous);
@@ -267,13 +271,18 @@ void suspendToShell(TerminalState& state) {
 // The key for a control character or a typed character.
 std::optional<Key> characterKeyFor(wint_t c) {
   switch (c) {
-    case 3: return plainKey(KeyKind::breakKey);
+    case 3:
+      return plainKey(KeyKind::breakKey);
     case '\r':
-    case '\n': return plainKey(KeyKind::enter);
+    case '\n':
+      return plainKey(KeyKind::enter);
     case 8:
-    case 127: return plainKey(KeyKind::backspace);
-    case '\t': return plainKey(KeyKind::tab);
-    case 27: return plainKey(KeyKind::escape);
+    case 127:
+      return plainKey(KeyKind::backspace);
+    case '\t':
+      return plainKey(KeyKind::tab);
+    case 27:
+      return plainKey(KeyKind::escape);
   }
   if (c < 32) return plainKey(KeyKind::unknownKey);
   if (c < 127) return characterKey(static_cast<unsigned char>(c));
@@ -288,20 +297,30 @@ Key functionKeyFor(const TerminalState& state, int code) {
   if (auto extra = state.extraKeys.find(code); extra != state.extraKeys.end()) return extra->second;
   if (code >= KEY_F(1) && code <= KEY_F(63)) return plainKey(KeyKind::function);
   switch (code) {
-    case KEY_ENTER: return plainKey(KeyKind::enter);
-    case KEY_BACKSPACE: return plainKey(KeyKind::backspace);
-    case KEY_DC: return plainKey(KeyKind::del);
-    case KEY_IC: return plainKey(KeyKind::insert);
-    case KEY_LEFT: return plainKey(KeyKind::left);
-    case KEY_RIGHT: return plainKey(KeyKind::right);
-    case KEY_UP: return plainKey(KeyKind::up);
-    case KEY_DOWN: return plainKey(KeyKind::down);
+    case KEY_ENTER:
+      return plainKey(KeyKind::enter);
+    case KEY_BACKSPACE:
+      return plainKey(KeyKind::backspace);
+    case KEY_DC:
+      return plainKey(KeyKind::del);
+    case KEY_IC:
+      return plainKey(KeyKind::insert);
+    case KEY_LEFT:
+      return plainKey(KeyKind::left);
+    case KEY_RIGHT:
+      return plainKey(KeyKind::right);
+    case KEY_UP:
+      return plainKey(KeyKind::up);
+    case KEY_DOWN:
+      return plainKey(KeyKind::down);
     case KEY_HOME:
     case KEY_A1:
-    case KEY_FIND: return plainKey(KeyKind::home);
+    case KEY_FIND:
+      return plainKey(KeyKind::home);
     case KEY_END:
     case KEY_C1:
-    case KEY_SELECT: return plainKey(KeyKind::end);
+    case KEY_SELECT:
+      return plainKey(KeyKind::end);
     case KEY_PPAGE:
     case KEY_NPAGE:
     case KEY_A3:
@@ -312,7 +331,8 @@ Key functionKeyFor(const TerminalState& state, int code) {
     case KEY_SR:
     case KEY_SF:
     case KEY_SHOME:
-    case KEY_SEND: return plainKey(KeyKind::otherCursor);
+    case KEY_SEND:
+      return plainKey(KeyKind::otherCursor);
   }
   return plainKey(KeyKind::unknownKey);
 }
@@ -379,14 +399,16 @@ Key decodeEscape(TerminalState& state) {
   if (!next) return plainKey(KeyKind::escape);
   if (next->result == KEY_CODE_YES) {
     if (next->value == KEY_BACKSPACE) return plainKey(KeyKind::altKey);  // a one-byte key
-    state.pending.push_front(*next);  // a sequence of its own, after a second Esc
+    state.pending.push_front(*next);                                     // a sequence of its own, after a second Esc
     return plainKey(KeyKind::escape);
   }
   switch (next->value) {
     case 27:  // Esc twice: each erases
     case 3:   // Ctrl+C breaks, Ctrl+L and Ctrl+Z act, even right after Esc
     case 12:
-    case 26: state.pending.push_front(*next); return plainKey(KeyKind::escape);
+    case 26:
+      state.pending.push_front(*next);
+      return plainKey(KeyKind::escape);
     case '[':
     case 'O':
       // CSI and SS3; alone they are Alt with [ and Alt with Shift+O.

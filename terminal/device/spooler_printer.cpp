@@ -5,14 +5,6 @@
 
 #include "terminal/device/spooler_printer.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <string_view>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -20,6 +12,14 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
 
 #include "terminal/device/ending_signals.h"
 #include "terminal/run_ending.h"
@@ -32,7 +32,7 @@ const char* const unavailable = "Device unavailable";
 const char* const ioError = "Device I/O error";
 const char* const timedOut = "Device timeout";
 
-constexpr int sliceMs = 10;  // how often a wait on lp looks at the clock and the signals
+constexpr int sliceMs = 10;                   // how often a wait on lp looks at the clock and the signals
 constexpr std::size_t errorBytesKept = 4096;  // of what lp says about one job
 
 using Clock = std::chrono::steady_clock;
@@ -127,8 +127,7 @@ int startSpooler(pid_t& child, int& input, int errors, std::string_view title) {
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &noMask);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::string name = "lp", titleOption = "-t", titleText(title);
   char* arguments[] = {name.data(), titleOption.data(), titleText.data(), nullptr};

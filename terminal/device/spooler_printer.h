@@ -3,9 +3,10 @@
 // into the `lp` command found on the PATH, which prints on the default printer
 // (or the one LPDEST or PRINTER names), titled with the report's name.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
-#include <sys/types.h>
 
 #include "terminal/printer.h"
 

@@ -123,10 +123,11 @@ TEST_F(BinaryTest, EveryEndingSignalGivesTheTerminalBackAndKeepsTheWork) {
     bool atPause;  // at the welcome screen's pause, before any change
   };
   const Case cases[] = {
-      {SIGHUP, 129, false},    {SIGHUP, 129, true},     {SIGINT, 130, false},     {SIGINT, 130, true},
-      {SIGQUIT, 131, false},   {SIGUSR1, 138, false},   {SIGUSR2, 140, false},    {SIGALRM, 142, false},
-      {SIGTERM, 143, false},   {SIGTERM, 143, true},    {SIGXCPU, 152, false},    {SIGVTALRM, 154, false},
-      {SIGPROF, 155, false},   {SIGPWR, 158, false},    {SIGRTMIN, 128 + SIGRTMIN, false},
+      {SIGHUP, 129, false},  {SIGHUP, 129, true},   {SIGINT, 130, false},
+      {SIGINT, 130, true},   {SIGQUIT, 131, false}, {SIGUSR1, 138, false},
+      {SIGUSR2, 140, false}, {SIGALRM, 142, false}, {SIGTERM, 143, false},
+      {SIGTERM, 143, true},  {SIGXCPU, 152, false}, {SIGVTALRM, 154, false},
+      {SIGPROF, 155, false}, {SIGPWR, 158, false},  {SIGRTMIN, 128 + SIGRTMIN, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.atPause ? " at a pause" : " at an entry"));
@@ -444,8 +445,8 @@ TEST_F(BinaryTest, LocalesWithoutUtf8ShowTheScreensAndTakeTypedCharacters) {
   EXPECT_EQ(welcomeLines({"LANG=C", "LC_ALL=C"}), utf8);
 
   const fs::path locales = directory / "locales";
-  const std::string build = "localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1").string() +
-                            "' >/dev/null 2>&1";
+  const std::string build =
+      "localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
   fs::create_directories(locales);
   if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
   const std::vector<std::string> latin1 = {"LOCPATH=" + locales.string(), "LANG=en_US.ISO-8859-1",
@@ -483,7 +484,8 @@ TEST_F(BinaryTest, LocalesWithoutUtf8ShowTheScreensAndTakeTypedCharacters) {
   session.pump(200);
   session.send("6\r");
   EXPECT_EQ(session.waitExit(), 0);
-  EXPECT_NE(readFile("RARE.001").find("\"\x82T                             \""), std::string::npos) << readFile("RARE.001");
+  EXPECT_NE(readFile("RARE.001").find("\"\x82T                             \""), std::string::npos)
+      << readFile("RARE.001");
 }
 
 }  // namespace

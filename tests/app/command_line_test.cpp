@@ -2,7 +2,6 @@
 // terminal at all: standard input from /dev/null, TERM unset.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -53,8 +52,7 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, HelpAndVersionAnswerWithoutATerminalAndTouchNothing) {
   Ran help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: binwise [--help | --version | --export | --import FILE.csv]\n", 0), 0u)
-      << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: binwise [--help | --version | --export | --import FILE.csv]\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("RARE.001"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
 

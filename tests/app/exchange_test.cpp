@@ -97,7 +97,8 @@ TEST_F(ExchangeTest, EditedCopyComesBack) {
   EXPECT_EQ(readFile("RARE.001"),
             "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
             "\"XY-9           \",\"B3  \",4,2.5,\"FUSER LAMP                     \",\"7       \"\r\n"
-            "\"ZZ-77          \",\"C1  \",1,3,\"" + padded("FUS\x82\x82 'BIG'", 31) + "\",\"1,50    \"\r\n");
+            "\"ZZ-77          \",\"C1  \",1,3,\"" +
+                padded("FUS\x82\x82 'BIG'", 31) + "\",\"1,50    \"\r\n");
   EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
 }
 
@@ -106,7 +107,9 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
   writeFile("RARE.001", exampleFile);
   writeFile("parts.csv", columns +
                              "AB-1234,A12,5,10,5,12.50,DRUM UNIT\r\n"
-                             "AB-1235,A12,5,10,5,12.50," + std::string(40, 'D') + "\r\n"
+                             "AB-1235,A12,5,10,5,12.50," +
+                             std::string(40, 'D') +
+                             "\r\n"
                              "AB-1236,A12,five,10,5,12.50,DRUM\r\n");
   ProgramRun refused = run({"--import", "parts.csv"});
   EXPECT_EQ(refused.status, 1);
@@ -185,7 +188,7 @@ TEST_F(ExchangeTest, FileSizeLimitFailsTheImportAsAFullDisk) {
   writeFile(csvPath(), csv);
   // 512 bytes: room for the example file, not for twenty items.
   const std::vector<std::string> limitedImport = {"-c", "ulimit -S -f 1; exec \"$0\" --import \"$1\"", BINWISE_BINARY,
-                                                   csvPath()};
+                                                  csvPath()};
   ProgramRun limited = runProgram("/bin/sh", limitedImport, directory, scratch);
   EXPECT_EQ(limited.status, 1);
   EXPECT_EQ(limited.out, "");

@@ -4,8 +4,8 @@
 // installed program is the real one, and the install manifest takes it all
 // away again.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,9 +44,7 @@ int shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool haveCommand(const char* name) {
-  return shell(std::string("command -v ") + name + " >/dev/null 2>&1") == 0;
-}
+bool haveCommand(const char* name) { return shell(std::string("command -v ") + name + " >/dev/null 2>&1") == 0; }
 
 class Installed : public ::testing::Test {
  protected:
@@ -55,14 +53,15 @@ class Installed : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     prefix = pattern;
     const std::string build = BINWISE_BUILD_DIR;
-    const std::string command = "cmake --install '" + build + "' --strip --prefix '" + prefix.string() +
-                                "' >'" + prefix.string() + "/install.log' 2>&1";
+    const std::string command = "cmake --install '" + build + "' --strip --prefix '" + prefix.string() + "' >'" +
+                                prefix.string() + "/install.log' 2>&1";
     // Each install writes the build's one manifest: one at a time, and this
     // one's copy kept beside its prefix.
     int lock = open((build + "/install_test.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     flock(lock, LOCK_EX);
     installStatus = shell(command);
-    fs::copy_file(build + "/install_manifest.txt", prefix / "install_manifest.txt", fs::copy_options::overwrite_existing);
+    fs::copy_file(build + "/install_manifest.txt", prefix / "install_manifest.txt",
+                  fs::copy_options::overwrite_existing);
     close(lock);
   }
   static void TearDownTestSuite() { fs::remove_all(prefix); }
@@ -122,8 +121,7 @@ TEST_F(Installed, ProgramRunsAndReportsAMissingTerminal) {
   const fs::path work = prefix / "work";
   fs::create_directory(work);
   const std::string command = "cd '" + work.string() + "' && TERM=dumb timeout 20 '" +
-                              (prefix / "bin" / "binwise").string() +
-                              "' </dev/null >out 2>err";
+                              (prefix / "bin" / "binwise").string() + "' </dev/null >out 2>err";
   EXPECT_EQ(shell(command), 1);
   EXPECT_EQ(readFile(work / "err"), "binwise: Illegal function call: standard input is not a terminal\n");
   EXPECT_EQ(readFile(work / "out"), "");
@@ -153,9 +151,9 @@ TEST_F(Installed, ManPageRendersCleanly) {
   const std::string text = withoutOverstrikes(readFile(out));
   // The sections in the usual order, the program's own after DESCRIPTION.
   std::size_t at = 0;
-  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "SPREADSHEETS", "TYPING AN ENTRY",
-                              "PRINTING", "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT", "FILES", "AUTHORS",
-                              "SEE ALSO"}) {
+  for (const char* heading :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "SPREADSHEETS", "TYPING AN ENTRY", "PRINTING",
+        "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT", "FILES", "AUTHORS", "SEE ALSO"}) {
     std::size_t found = text.find(std::string("\n") + heading + "\n");
     EXPECT_NE(found, std::string::npos) << heading;
     EXPECT_GE(found, at) << heading << " out of order";
@@ -165,13 +163,15 @@ TEST_F(Installed, ManPageRendersCleanly) {
   std::string words;
   for (char c : text) {
     bool blank = std::isspace(static_cast<unsigned char>(c));
-    if (!blank) words += c;
-    else if (words.empty() || words.back() != ' ') words += ' ';
+    if (!blank)
+      words += c;
+    else if (words.empty() || words.back() != ' ')
+      words += ' ';
   }
-  for (const char* phrase : {"RARE.001.save", "lp(1)", "130", "--help", "--version", "80 columns by 24 lines",
-                             "iconv -f CP437 -t UTF-8", "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY",
-                             "--export", "--import file.csv", "RARE.001.bak", "mv RARE.001.bak RARE.001",
-                             "Part number,Bin,Have,Want,Need,Price,Description"}) {
+  for (const char* phrase :
+       {"RARE.001.save", "lp(1)", "130", "--help", "--version", "80 columns by 24 lines", "iconv -f CP437 -t UTF-8",
+        "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY", "--export", "--import file.csv", "RARE.001.bak",
+        "mv RARE.001.bak RARE.001", "Part number,Bin,Have,Want,Need,Price,Description"}) {
     EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
   }
   std::istringstream lines(text);

@@ -322,12 +322,8 @@ TEST_F(RunTest, CutOffRunsKeepTheTableBesideTheDataFile) {
     int status;
   };
   const Case cases[] = {
-      {"lost input", 0, true, 129},
-      {"SIGHUP", SIGHUP, true, 129},
-      {"SIGTERM", SIGTERM, true, 143},
-      {"SIGQUIT", SIGQUIT, true, 131},
-      {"SIGUSR1", SIGUSR1, true, 138},
-      {"SIGINT", SIGINT, false, 130},
+      {"lost input", 0, true, 129},    {"SIGHUP", SIGHUP, true, 129},   {"SIGTERM", SIGTERM, true, 143},
+      {"SIGQUIT", SIGQUIT, true, 131}, {"SIGUSR1", SIGUSR1, true, 138}, {"SIGINT", SIGINT, false, 130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);

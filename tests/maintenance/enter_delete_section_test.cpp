@@ -228,7 +228,13 @@ TEST_F(EnterDeleteSectionTest, NothingIsStoredUntilAllFivePromptsAreAnswered) {
 }
 
 TEST_F(EnterDeleteSectionTest, QuantityEntriesThatDoNotFitAreAskedAgain) {
-  terminal.press("1\rP1\rB\r" "99999\r" "7.5\r" "x\r" "-32768\r" "1\rd\r\r3\r");
+  terminal.press(
+      "1\rP1\rB\r"
+      "99999\r"
+      "7.5\r"
+      "x\r"
+      "-32768\r"
+      "1\rd\r\r3\r");
   EXPECT_EQ(enterDeleteSection(), Screen::mainMenu);
   ASSERT_EQ(program.itemCount, 1);
   EXPECT_EQ(program.table[1].have, 8.0f);  // rounded half to even

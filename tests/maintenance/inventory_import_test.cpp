@@ -38,22 +38,27 @@ TEST(InventoryImport, SpreadsheetsWaysOfWritingTheSameItems) {
     const char* what;
     std::string text;
   } cases[] = {
-      {"as exported", "\xEF\xBB\xBF" + header + "AB-1234,A12,5,10,5,12.50,DRUM UNIT\r\nXY-9,B3,0,2.5,2,7,FUSER LAMP\r\n"},
-      {"no byte order mark, LF", "Part number,Bin,Have,Want,Need,Price,Description\n"
-                                 "AB-1234,A12,5,10,5,12.50,DRUM UNIT\nXY-9,B3,0,2.5,2,7,FUSER LAMP\n"},
-      {"CR alone, no last line end", "Part number,Bin,Have,Want,Need,Price,Description\r"
-                                     "AB-1234,A12,5,10,5,12.50,DRUM UNIT\rXY-9,B3,0,2.5,2,7,FUSER LAMP"},
-      {"every cell quoted", "\"Part number\",\"Bin\",\"Have\",\"Want\",\"Need\",\"Price\",\"Description\"\r\n"
-                            "\"AB-1234\",\"A12\",\"5\",\"10\",\"5\",\"12.50\",\"DRUM UNIT\"\r\n"
-                            "\"XY-9\",\"B3\",\"0\",\"2.5\",\"2\",\"7\",\"FUSER LAMP\"\r\n"},
-      {"blank rows anywhere", "\r\n,,,,,,\r\n" + header + ",,,,,,\r\nAB-1234,A12,5,10,5,12.50,DRUM UNIT\r\n"
-                              " , ,,  ,,,\r\n\r\nXY-9,B3,0,2.5,2,7,FUSER LAMP\r\n,,,,,,\r\n\r\n"},
+      {"as exported",
+       "\xEF\xBB\xBF" + header + "AB-1234,A12,5,10,5,12.50,DRUM UNIT\r\nXY-9,B3,0,2.5,2,7,FUSER LAMP\r\n"},
+      {"no byte order mark, LF",
+       "Part number,Bin,Have,Want,Need,Price,Description\n"
+       "AB-1234,A12,5,10,5,12.50,DRUM UNIT\nXY-9,B3,0,2.5,2,7,FUSER LAMP\n"},
+      {"CR alone, no last line end",
+       "Part number,Bin,Have,Want,Need,Price,Description\r"
+       "AB-1234,A12,5,10,5,12.50,DRUM UNIT\rXY-9,B3,0,2.5,2,7,FUSER LAMP"},
+      {"every cell quoted",
+       "\"Part number\",\"Bin\",\"Have\",\"Want\",\"Need\",\"Price\",\"Description\"\r\n"
+       "\"AB-1234\",\"A12\",\"5\",\"10\",\"5\",\"12.50\",\"DRUM UNIT\"\r\n"
+       "\"XY-9\",\"B3\",\"0\",\"2.5\",\"2\",\"7\",\"FUSER LAMP\"\r\n"},
+      {"blank rows anywhere", "\r\n,,,,,,\r\n" + header +
+                                  ",,,,,,\r\nAB-1234,A12,5,10,5,12.50,DRUM UNIT\r\n"
+                                  " , ,,  ,,,\r\n\r\nXY-9,B3,0,2.5,2,7,FUSER LAMP\r\n,,,,,,\r\n\r\n"},
       {"columns in another order and case, Need left out, others ignored",
        "description,NOTES,PRICE, want ,have,bin,PART NUMBER\r\n"
        "DRUM UNIT,order soon,12.50,10,5,A12,AB-1234\r\nFUSER LAMP,,7,2.5,0,B3,XY-9\r\n"},
-      {"the header again, as two joined exports have it",
-       "\xEF\xBB\xBF" + header + "AB-1234,A12,5,10,5,12.50,DRUM UNIT\r\n\xEF\xBB\xBF" + header +
-           "XY-9,B3,0,2.5,2,7,FUSER LAMP\r\n"},
+      {"the header again, as two joined exports have it", "\xEF\xBB\xBF" + header +
+                                                              "AB-1234,A12,5,10,5,12.50,DRUM UNIT\r\n\xEF\xBB\xBF" +
+                                                              header + "XY-9,B3,0,2.5,2,7,FUSER LAMP\r\n"},
       {"trailing blanks and numbers as a spreadsheet writes them",
        header + "AB-1234   ,A12 ,5.0,1E1,5,12.50,DRUM UNIT    \r\nXY-9,B3,  0 ,2.50,2,7,FUSER LAMP\r\n"},
       {"any Need", header + "AB-1234,A12,5,10,lots,12.50,DRUM UNIT\r\nXY-9,B3,0,2.5,\"x,y\",7,FUSER LAMP\r\n"},
@@ -130,14 +135,20 @@ TEST(InventoryImport, EveryRefusalWithItsMessage) {
       {"P1,A1,2.5%,2,,1.00,D", "Have \"2.5%\": Type mismatch"},
       {"P1,A1,1,40000%,,1.00,D", "Want \"40000%\": Type mismatch"},
       {"P1,A1,1,1.5&,,1.00,D", "Want \"1.5&\": Type mismatch"},
-      {"P1,A1,1,2,,1.00,\xE2\x82\xAC" "5 PART", "Description holds \"\xE2\x82\xAC\" (U+20AC), which is not in code page 437"},
+      {"P1,A1,1,2,,1.00,\xE2\x82\xAC"
+       "5 PART",
+       "Description holds \"\xE2\x82\xAC\" (U+20AC), which is not in code page 437"},
       {"P1,A\xC3\xA3,1,2,,1.00,D", "Bin holds \"\xC3\xA3\" (U+00E3), which is not in code page 437"},
       {"P1,A1,1,2,,1.00,\"TWO\r\nLINES\"", "Description holds U+000D, which is not in code page 437"},
       {"P1,A1,1,2,,1.00,\"A\tTAB\"", "Description holds U+0009, which is not in code page 437"},
-      {"P1,A1,1,2,,\xEF\xBB\xBF" "1.00,D", "Price holds U+FEFF, which is not in code page 437"},
+      {"P1,A1,1,2,,\xEF\xBB\xBF"
+       "1.00,D",
+       "Price holds U+FEFF, which is not in code page 437"},
       // Ctrl-Z's glyph: its byte in the data file would end the data there.
-      {"P1,A1,1,2,,1.00,GO \xE2\x86\x92 LEFT", "Description holds \"\xE2\x86\x92\" (U+2192), whose byte would end the data file"},
-      {"P\xE2\x86\x92,A1,1,2,,1.00,D", "Part number holds \"\xE2\x86\x92\" (U+2192), whose byte would end the data file"},
+      {"P1,A1,1,2,,1.00,GO \xE2\x86\x92 LEFT",
+       "Description holds \"\xE2\x86\x92\" (U+2192), whose byte would end the data file"},
+      {"P\xE2\x86\x92,A1,1,2,,1.00,D",
+       "Part number holds \"\xE2\x86\x92\" (U+2192), whose byte would end the data file"},
       {"P1,A1,1,2,,1.00,CAF\xE9", "not UTF-8 text; save the sheet as CSV in UTF-8"},
       {"P\xE9,A\xE9,1,2,,1.00,CAF\xE9", "not UTF-8 text; save the sheet as CSV in UTF-8"},
       {"P1,\"A1\"X,1,2,,1.00,D", "text after a closing double quote"},
@@ -163,7 +174,8 @@ TEST(InventoryImport, HeadersThatNameNoColumnsToImport) {
       {"\xEF\xBB\xBF\r\n\r\n,,\r\n", {"parts.csv: no rows; " + columns}},
       {"AB-1,A1,1,2\r\n", {"parts.csv:1: no Part number column; " + columns}},
       {"Part;Bin;Have\r\n", {"parts.csv:1: no Part number column; " + columns}},
-      {"\r\nPart number,Bin,BIN,Have,have\r\n", {"parts.csv:2: two columns named Bin", "parts.csv:2: two columns named Have"}},
+      {"\r\nPart number,Bin,BIN,Have,have\r\n",
+       {"parts.csv:2: two columns named Bin", "parts.csv:2: two columns named Have"}},
       {"\"Part number,Bin\r\n", {"parts.csv:1: a double quote that is never closed"}},
   };
   for (const auto& c : cases) {
@@ -178,7 +190,9 @@ TEST(InventoryImport, HeadersThatNameNoColumnsToImport) {
 TEST(InventoryImport, EveryOffendingLineIsListed) {
   std::string text = header +
                      "AB-1,A1,1,2,,1.00,GOOD\r\n"
-                     "AB-2,A12345,x,2,,1.00," + std::string(32, 'D') + "\r\n"
+                     "AB-2,A12345,x,2,,1.00," +
+                     std::string(32, 'D') +
+                     "\r\n"
                      "AB-3,A1,1,2,,1.00,GOOD\r\n"
                      "\"AB-4\r\nSPLIT\",A1,1,2,,1.00,GOOD\r\n"
                      "AB-5,A1,1,2,,1.00\r\n"

@@ -24,8 +24,8 @@ TEST_F(MaintenanceRoundTripTest, AddChangeDeleteSaveAndLoadKeepsWhatWasTyped) {
   terminal.press("\r2\rDEL-ME\r3\r");
   ASSERT_EQ(enterDeleteSection(), Screen::mainMenu);
 
-  terminal.press("1\rXY-9\r3\r\r");                   // quantity on hand
-  terminal.press("2\rAB-1234\r2\r2.5\r");             // wanted quantity
+  terminal.press("1\rXY-9\r3\r\r");                    // quantity on hand
+  terminal.press("2\rAB-1234\r2\r2.5\r");              // wanted quantity
   terminal.press("3\rALEXANDRA PUBLIC-SMITH\r17\r5");  // the pause's 5 answers the menu
   terminal.press("\r");
   ASSERT_EQ(updateSection(), Screen::mainMenu);

@@ -76,9 +76,11 @@ TEST_F(UpdateSectionTest, QuantityPassShowsTheFoundItemOnACleanScreen) {
             "enter part number    ? A1\n"
             "A1\n"
             "PART#          BIN# HAVE WANT PRICE          DESCRIPTION\n"
-            "A1             B1      7    10   3.50" + std::string(11, ' ') + "relay\n"
-            "\n"
-            "new quantity?\n");
+            "A1             B1      7    10   3.50" +
+                std::string(11, ' ') +
+                "relay\n"
+                "\n"
+                "new quantity?\n");
 }
 
 TEST_F(UpdateSectionTest, QuantityRecordLineMovesTheDescriptionPastEightColumnsOfNumbers) {
@@ -87,7 +89,9 @@ TEST_F(UpdateSectionTest, QuantityRecordLineMovesTheDescriptionPastEightColumnsO
     Strings lines;  // screen lines 6 to 8
   };
   const Case cases[] = {
-      {12, 10, {"A1             B1      12    10   3.50" + std::string(11, ' ') + std::string(31, 'r'), "", "new quantity?"}},
+      {12,
+       10,
+       {"A1             B1      12    10   3.50" + std::string(11, ' ') + std::string(31, 'r'), "", "new quantity?"}},
       {100, 10, {"A1             B1      100    10   3.50", std::string(31, 'r'), ""}},
   };
   for (const Case& c : cases) {

@@ -30,11 +30,15 @@ TEST_F(InventoryExport, TheExampleAsASpreadsheetReadsIt) {
 // padding goes, blanks before and inside the text stay.
 TEST_F(InventoryExport, TextsAsTheirGlyphsWithoutTrailingBlanks) {
   listItem("  LEAD", "", 1, 1, "", "CAF\x82 \x01\r\n OK");
-  listItem("A,B", "\x9C" "5", 1, 1, "\xFF", "6\" RULER");
+  listItem("A,B",
+           "\x9C"
+           "5",
+           1, 1, "\xFF", "6\" RULER");
   listItem(std::string(15, 'P'), "BBBB", 1, 1, "12345678", std::string(31, 'D'));
   EXPECT_EQ(inventoryCsv(), header +
                                 "\"  LEAD\",,1,1,0,,CAF\xC3\xA9 \xE2\x98\xBA\xE2\x99\xAA\xE2\x97\x99 OK\r\n"
-                                "\"A,B\",\xC2\xA3" "5,1,1,0,\xC2\xA0,\"6\"\" RULER\"\r\n" +
+                                "\"A,B\",\xC2\xA3"
+                                "5,1,1,0,\xC2\xA0,\"6\"\" RULER\"\r\n" +
                                 std::string(15, 'P') + ",BBBB,1,1,0,12345678," + std::string(31, 'D') + "\r\n");
 }
 

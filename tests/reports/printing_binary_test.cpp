@@ -1,10 +1,10 @@
 // The program itself, on a pseudo-terminal, printing through a stand-in `lp`
 // found first on the PATH, which keeps each job and its arguments.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "terminal/printer.h"
 #include "tests/support/fixtures.h"
@@ -90,15 +90,19 @@ TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytesUnderTheirTitles) 
                                     "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
                                     "\r\n"
                                     "AB-1234          A12    5    10   12.50     DRUM UNIT                      \r\n"
-                                    "CD-5             B3     7    7   3.10      " + c.belt + "                      \r\n"
+                                    "CD-5             B3     7    7   3.10      " +
+                                    c.belt +
+                                    "                      \r\n"
                                     "XY-9             B3     0    2.5   7         FUSER LAMP                     \r\n");
     const std::string indent(35, ' ');
-    EXPECT_EQ(readFile("job2"), date + "         please restock these items for \r\n"
-                                       "A TECHNICIAN     tech 17  \r\n"
-                                       "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
-                                       "AB-1234        A12    5      10    5 \r\n" +
-                                    indent + "12.50        DRUM UNIT                      \r\n"
-                                             "XY-9           B3     0      2.5    2 \r\n" +
+    EXPECT_EQ(readFile("job2"), date +
+                                    "         please restock these items for \r\n"
+                                    "A TECHNICIAN     tech 17  \r\n"
+                                    "PART#          BIN# HAVE  WANT NEED PRICE          DESCRIPTION\r\n"
+                                    "AB-1234        A12    5      10    5 \r\n" +
+                                    indent +
+                                    "12.50        DRUM UNIT                      \r\n"
+                                    "XY-9           B3     0      2.5    2 \r\n" +
                                     indent + "7            FUSER LAMP                     \r\n");
     EXPECT_FALSE(fs::exists("job3"));
     EXPECT_EQ(readFile("args1"), "2:-t Binwise stock report\n");

@@ -6,6 +6,7 @@
 // the file holds the report as the data file's own bytes.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -17,8 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "terminal/printer.h"
 #include "tests/support/fixtures.h"
@@ -61,8 +60,8 @@ class RealSpooler : public testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
     // The scheduler's filters run as its own user, which must reach the spool.
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
     socket = dir / "cups.sock";
     for (const char* sub : {"etc", "spool", "spool/tmp", "cache", "state", "log", "work"}) {
       fs::create_directories(dir / sub);
@@ -78,8 +77,9 @@ class RealSpooler : public testing::Test {
     }
     // A text-only queue whose text filter turns UTF-8 into code page 437 and
     // adds no margin, page break or form feed of its own.
-    const std::string options = " -o PrinterEncoding=CP437 -o Pagination=False -o SendFF=False"
-                                " -o page-left=0 -o page-right=0 -o page-top=0 -o page-bottom=0";
+    const std::string options =
+        " -o PrinterEncoding=CP437 -o Pagination=False -o SendFF=False"
+        " -o page-left=0 -o page-right=0 -o page-top=0 -o page-bottom=0";
     if (!shell("timeout 60 lpadmin -h '" + socket.string() + "' -p " + queue + " -E -v 'file://" +
                (dir / "out").string() + "' -m drv:///cupsfilters.drv/textonly.ppd" + options + " >'" +
                (dir / "log" / "lpadmin.log").string() + "' 2>&1")) {
@@ -102,17 +102,16 @@ class RealSpooler : public testing::Test {
 
   void writeConfiguration() {
     const std::string d = dir.string();
-    std::ofstream(dir / "etc" / "cups-files.conf")
-        << "ServerRoot " << d << "/etc\n"
-        << "RequestRoot " << d << "/spool\n"
-        << "TempDir " << d << "/spool/tmp\n"
-        << "CacheDir " << d << "/cache\n"
-        << "StateDir " << d << "/state\n"
-        << "AccessLog " << d << "/log/access_log\n"
-        << "ErrorLog " << d << "/log/error_log\n"
-        << "PageLog " << d << "/log/page_log\n"
-        << "Printcap " << d << "/state/printcap\n"
-        << "FileDevice Yes\n";
+    std::ofstream(dir / "etc" / "cups-files.conf") << "ServerRoot " << d << "/etc\n"
+                                                   << "RequestRoot " << d << "/spool\n"
+                                                   << "TempDir " << d << "/spool/tmp\n"
+                                                   << "CacheDir " << d << "/cache\n"
+                                                   << "StateDir " << d << "/state\n"
+                                                   << "AccessLog " << d << "/log/access_log\n"
+                                                   << "ErrorLog " << d << "/log/error_log\n"
+                                                   << "PageLog " << d << "/log/page_log\n"
+                                                   << "Printcap " << d << "/state/printcap\n"
+                                                   << "FileDevice Yes\n";
     // Its own socket only: nothing listens on the network.
     std::ofstream(dir / "etc" / "cupsd.conf") << "Listen " << socket.string() << "\n"
                                               << "Browsing No\n"
@@ -183,8 +182,8 @@ class RealSpooler : public testing::Test {
   // True once the queue has finished a job (at most 60 s).
   bool waitForCompletedJob() {
     for (int i = 0; i < 600; ++i) {
-      if (shell("timeout 10 lpstat -h '" + socket.string() + "' -W completed -o " + queue +
-                " 2>/dev/null | grep -q " + queue)) {
+      if (shell("timeout 10 lpstat -h '" + socket.string() + "' -W completed -o " + queue + " 2>/dev/null | grep -q " +
+                queue)) {
         return true;
       }
       usleep(100000);
@@ -199,8 +198,8 @@ TEST_F(RealSpooler, StockReportReachesTheQueueAsItsTextUnderItsTitle) {
   o.directory = (dir / "work").string();
   // The system's lp, pointed at the test's scheduler and queue; HOME keeps
   // the user's own lp options out.
-  o.environment = {"PATH=/usr/bin:/bin", "CUPS_SERVER=" + socket.string(), std::string("LPDEST=") + queue,
-                   "PRINTER", "HOME=" + dir.string()};
+  o.environment = {"PATH=/usr/bin:/bin", "CUPS_SERVER=" + socket.string(), std::string("LPDEST=") + queue, "PRINTER",
+                   "HOME=" + dir.string()};
   PtySession s(o);
   ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
   s.send("\r");
@@ -219,15 +218,14 @@ TEST_F(RealSpooler, StockReportReachesTheQueueAsItsTextUnderItsTitle) {
 
   ASSERT_TRUE(waitForCompletedJob()) << tail(dir / "log" / "error_log");
   // The text filter drops each line's trailing blanks; the rest is the report.
-  EXPECT_EQ(readFile(dir / "out"),
-            dateText() +
-                "         inventory listing\r\n"
-                "A TECHNICIAN            17\r\n"
-                "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
-                "\r\n"
-                "AB-1234          A12    5    10   12.50     CAF\x90 UNIT \xEA 5\xF8\r\n"
-                "CD-5             B3     7    7   3.10      \xC9\xCD\xBB BELT \xE6m\r\n"
-                "XY-9             B3     0    2.5   7         FUSER LAMP\r\n")
+  EXPECT_EQ(readFile(dir / "out"), dateText() +
+                                       "         inventory listing\r\n"
+                                       "A TECHNICIAN            17\r\n"
+                                       "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
+                                       "\r\n"
+                                       "AB-1234          A12    5    10   12.50     CAF\x90 UNIT \xEA 5\xF8\r\n"
+                                       "CD-5             B3     7    7   3.10      \xC9\xCD\xBB BELT \xE6m\r\n"
+                                       "XY-9             B3     0    2.5   7         FUSER LAMP\r\n")
       << tail(dir / "log" / "error_log");
 
   // The job's title is among its attributes in the scheduler's spool.

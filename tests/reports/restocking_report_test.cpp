@@ -3,11 +3,11 @@
 
 #include "reports/restocking_report.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "store/inventory_table.h"
 #include "terminal/printer.h"
@@ -54,8 +54,8 @@ TEST_F(RestockingReportTest, CountsStrictlyBelowWantedAndPrintsTwoLineRows) {
   const std::string indent(35, ' ');
   EXPECT_EQ(printer.jobs[0], header() +
                                  // 36 characters before the tab: the price goes to the second line
-                                 "P1             B7     2      5    3 \r\n" +
-                                 indent + "12.50        relay                          \r\n"
+                                 "P1             B7     2      5    3 \r\n" + indent +
+                                 "12.50        relay                          \r\n"
                                  "P2             B7     9.5      10    0 \r\n" +
                                  indent + "0.99         the widest description possible\r\n");
 }

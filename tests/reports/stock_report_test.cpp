@@ -3,10 +3,10 @@
 
 #include "reports/stock_report.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "store/inventory_table.h"
 #include "terminal/console.h"
@@ -85,13 +85,13 @@ TEST_F(StockReportTest, ThreeItemsReachThePromptAndAnEmptyEntryLeaves) {
 
 TEST_F(StockReportTest, SelectsByListKeywordPartNumberPrefixOrWholeBin) {
   listItems({{"AB100", "A1"},
-         {"ab100", "B12C"},
-         {"XAB1", "AB"},
-         {"AB1001", "Q1"},
-         {"AB2", "Q2"},
-         {"List9", "L1"},
-         {"B12C7", "B12C"},
-         {"ABCDEFGHIJKLMNO", "Q3"}});
+             {"ab100", "B12C"},
+             {"XAB1", "AB"},
+             {"AB1001", "Q1"},
+             {"AB2", "Q2"},
+             {"List9", "L1"},
+             {"B12C7", "B12C"},
+             {"ABCDEFGHIJKLMNO", "Q3"}});
   using Parts = std::vector<std::string>;
   const Parts all = {"AB100", "ab100", "XAB1", "AB1001", "AB2", "List9", "B12C7", "ABCDEFGHIJKLMNO"};
   struct Case {
@@ -129,9 +129,7 @@ TEST_F(StockReportTest, SelectsByListKeywordPartNumberPrefixOrWholeBin) {
 }
 
 TEST_F(StockReportTest, ScreenListingUnderTheNameLine) {
-  listItems({{"AB100", "A1", 5, 10, "12.50", "widget"},
-         {"AB200", "B12C", 100, 100, "3", "wide one"},
-         {"ZZ", "Z"}});
+  listItems({{"AB100", "A1", 5, 10, "12.50", "widget"}, {"AB200", "B12C", 100, 100, "3", "wide one"}, {"ZZ", "Z"}});
   runToQuestion("AB");
   const std::vector<std::string> expected = {
       "Tech Name Pat Tech Tech Number 42",
@@ -158,9 +156,9 @@ TEST_F(StockReportTest, OnlyALowerCaseYPrintsAndTheSectionStartsOver) {
     Key answer;
     bool prints;
   };
-  for (Case c : {Case{"y", characterKey('y'), true}, Case{"Y", characterKey('Y'), false},
-                 Case{"n", characterKey('n'), false}, Case{"Enter", plainKey(KeyKind::enter), false},
-                 Case{"no character", plainKey(KeyKind::noCharacter), false}}) {
+  for (Case c :
+       {Case{"y", characterKey('y'), true}, Case{"Y", characterKey('Y'), false}, Case{"n", characterKey('n'), false},
+        Case{"Enter", plainKey(KeyKind::enter), false}, Case{"no character", plainKey(KeyKind::noCharacter), false}}) {
     printer.jobs.clear();
     terminal.press("list\r");
     terminal.press(c.answer);
@@ -174,24 +172,24 @@ TEST_F(StockReportTest, OnlyALowerCaseYPrintsAndTheSectionStartsOver) {
 
 TEST_F(StockReportTest, HardCopyBytes) {
   listItems({{"AB100", "A1", 5, 10, "12.50", "widget"},
-         {"AB200", "B12C", 12345, 100, "3", "fills the line"},
-         {"AB300", "C3", 123456, 1234567, "99.99", "moves down"},
-         {"ZZ", "Z"}});
+             {"AB200", "B12C", 12345, 100, "3", "fills the line"},
+             {"AB300", "C3", 123456, 1234567, "99.99", "moves down"},
+             {"ZZ", "Z"}});
   terminal.press("AB\ry\r");
   EXPECT_EQ(stockReportSection(), Screen::mainMenu);
   ASSERT_EQ(printer.jobs.size(), 1u);
-  EXPECT_EQ(printer.jobs[0],
-            dateText() + "         inventory listing\r\n"
-            "Pat Tech                42\r\n"
-            "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
-            "\r\n"
-            "AB100            A1     5    10   12.50     widget                         \r\n"
-            // quantities of 12 characters: exactly 80 columns, then an empty line
-            "AB200            B12C   12345    100   3         fills the line                 \r\n"
-            "\r\n"
-            // quantities of 17 characters: the description on a line of its own
-            "AB300            C3     123456    1234567   99.99     \r\n"
-            "moves down                     \r\n");
+  EXPECT_EQ(printer.jobs[0], dateText() +
+                                 "         inventory listing\r\n"
+                                 "Pat Tech                42\r\n"
+                                 "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
+                                 "\r\n"
+                                 "AB100            A1     5    10   12.50     widget                         \r\n"
+                                 // quantities of 12 characters: exactly 80 columns, then an empty line
+                                 "AB200            B12C   12345    100   3         fills the line                 \r\n"
+                                 "\r\n"
+                                 // quantities of 17 characters: the description on a line of its own
+                                 "AB300            C3     123456    1234567   99.99     \r\n"
+                                 "moves down                     \r\n");
   EXPECT_EQ(printer.abandoned, 0);
 }
 
@@ -203,7 +201,8 @@ TEST_F(StockReportTest, HardCopyOfNothingAndALongNameMovingTheNumber) {
   EXPECT_EQ(stockReportSection(), Screen::mainMenu);
   ASSERT_EQ(printer.jobs.size(), 1u);
   EXPECT_EQ(printer.jobs[0], dateText() + "         inventory listing\r\n" + std::string(30, 'N') + "\r\n" +
-                                 std::string(24, ' ') + "T-77\r\n"
+                                 std::string(24, ' ') +
+                                 "T-77\r\n"
                                  "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
                                  "\r\n");
 }

@@ -51,9 +51,19 @@ TEST(CsvRead, RowsLineEndsAndLineNumbers) {
       {" a , b ", {{{" a ", " b "}, 1}}},
       {"\"\",\"\"\"\",x", {{{"", "\"", "x"}, 1}}},
       {"\"a,b\",\"say \"\"hi\"\"\"\r\n", {{{"a,b", "say \"hi\""}, 1}}},
-      {"\"two\r\nlines\",x\r\n\"and\nmore\nhere\"\r\nlast", {{{"two\r\nlines", "x"}, 1}, {{"and\nmore\nhere"}, 3}, {{"last"}, 6}}},
+      {"\"two\r\nlines\",x\r\n\"and\nmore\nhere\"\r\nlast",
+       {{{"two\r\nlines", "x"}, 1}, {{"and\nmore\nhere"}, 3}, {{"last"}, 6}}},
       {"\xEF\xBB\xBFName,x\r\n", {{{"Name", "x"}, 1}}},
-      {"a,\xEF\xBB\xBF" "b\r\n\xEF\xBB\xBF" "c", {{{"a", "\xEF\xBB\xBF" "b"}, 1}, {{"\xEF\xBB\xBF" "c"}, 2}}},
+      {"a,\xEF\xBB\xBF"
+       "b\r\n\xEF\xBB\xBF"
+       "c",
+       {{{"a",
+          "\xEF\xBB\xBF"
+          "b"},
+         1},
+        {{"\xEF\xBB\xBF"
+          "c"},
+         2}}},
       {"caf\xC3\xA9,\xE2\x98\xBA", {{{"caf\xC3\xA9", "\xE2\x98\xBA"}, 1}}},
   };
   for (const auto& c : cases) expectRows(c.text, c.rows);
@@ -70,7 +80,10 @@ TEST(CsvRead, FaultyRowsAreToldAndReadingGoesOnAtTheNextLine) {
       {"\"ab\"c,d\r\nnext\r\n", 1, "text after a closing double quote", {{{"next"}, 2}}},
       {"\"ab\" ,d\nnext", 1, "text after a closing double quote", {{{"next"}, 2}}},
       {"ab\"c\",d\r\nnext\r\n", 1, "a double quote inside a field that does not begin with one", {{{"next"}, 2}}},
-      {"x,y\r\n\"multi\r\nline\"z\r\nnext\r\n", 2, "text after a closing double quote", {{{"x", "y"}, 1}, {{"next"}, 4}}},
+      {"x,y\r\n\"multi\r\nline\"z\r\nnext\r\n",
+       2,
+       "text after a closing double quote",
+       {{{"x", "y"}, 1}, {{"next"}, 4}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));

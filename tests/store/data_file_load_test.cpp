@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <string>
 
 #include "store/data_file.h"
@@ -21,7 +20,8 @@ using DataFileLoad = InWorkDirectory;
 // A data file with a header line and the given number of item lines.
 std::string fileOfItems(int items) {
   std::string bytes = "\"T\",\"1\",0,1,\"no\",\"no\"\r\n";
-  for (int i = 1; i <= items; ++i) bytes += "\"P" + std::to_string(i) + "\",\"B\"," + std::to_string(i) + ",2,\"d\",\"1\"\r\n";
+  for (int i = 1; i <= items; ++i)
+    bytes += "\"P" + std::to_string(i) + "\",\"B\"," + std::to_string(i) + ",2,\"d\",\"1\"\r\n";
   return bytes;
 }
 

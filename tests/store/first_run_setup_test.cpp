@@ -1,9 +1,10 @@
+#include "store/first_run_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "store/data_file.h"
-#include "store/first_run_setup.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/run_ending.h"

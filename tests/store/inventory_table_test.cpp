@@ -11,12 +11,8 @@ TEST(FixedText, CutsOrPadsToItsWidth) {
     std::string text;
     std::string field;
   } cases[] = {
-      {"", "    "},
-      {"AB", "AB  "},
-      {"ABCD", "ABCD"},
-      {"ABCDEFGH", "ABCD"},
-      {"  x ", "  x "},
-      {std::string("\0\0", 2), std::string("\0\0  ", 4)},
+      {"", "    "},         {"AB", "AB  "},   {"ABCD", "ABCD"},
+      {"ABCDEFGH", "ABCD"}, {"  x ", "  x "}, {std::string("\0\0", 2), std::string("\0\0  ", 4)},
   };
   for (const auto& c : cases) {
     FixedText<4> bin;

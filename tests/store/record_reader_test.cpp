@@ -70,8 +70,7 @@ TEST(RecordReader, ReadsFieldsByEveryRule) {
       {"unquoted texts trimmed, LF inside dropped", "  AB 12  ,\tB1 ,5,10,\n des\ncr  ,7\r\n",
        "AB 12|B1|5|10|descr|7;"},
       {"unquoted tab kept inside", "A\tB,x,1,2,d,p\r\n", "A\tB|x|1|2|d|p;"},
-      {"character after a closing quote starts the next field", "\"AB\" 12,3,4,\"d\",\"p\"\r\n",
-       "AB|12|3|4|d|p;"},
+      {"character after a closing quote starts the next field", "\"AB\" 12,3,4,\"d\",\"p\"\r\n", "AB|12|3|4|d|p;"},
       {"comma then line end is an empty field", "\"A\",\"B\",1,\r\n\"d\",\"p\"\r\n", "A|B|1|0|d|p;"},
       {"empty text and number fields", ",,,,,\r\n", "||0|0||;"},
       {"record broken over lines", "\"A\",\"B\",1\r\n2,\"d\"\r\n\"p\"\r\n", "A|B|1|2|d|p;"},
@@ -84,7 +83,10 @@ TEST(RecordReader, ReadsFieldsByEveryRule) {
       {"bytes after Ctrl-Z never read", "\"A\",\"B\",1,2,\"d\",\"p\"\r\n\x1a\"C\",garbage", "A|B|1|2|d|p;"},
       {"only Ctrl-Z", "\x1a\"A\",\"B\",1,2,\"d\",\"p\"\r\n", ""},
       {"empty data", "", ""},
-      {"NUL bytes dropped everywhere", bytesOf("\"A\0B\",\0\"x\",1\0" "2,0\0,\"\0\",p\0\r\n"), "AB|x|12|0||p;"},
+      {"NUL bytes dropped everywhere",
+       bytesOf("\"A\0B\",\0\"x\",1\0"
+               "2,0\0,\"\0\",p\0\r\n"),
+       "AB|x|12|0||p;"},
       {"control bytes and escapes kept in texts", "\"\x1b[2J\x07\",\"\x01\",1,2,\"\x1b]0;t\x07\",\"\x7f\"\r\n",
        "\x1b[2J\x07|\x01|1|2|\x1b]0;t\x07|\x7f;"},
   };
@@ -96,10 +98,15 @@ TEST(RecordReader, ReadsNumberFields) {
     const char* text;
     float value;
   } cases[] = {
-      {"5", 5},         {"", 0},           {"2.5E1", 25},     {"2.5d1", 25},      {"1e-2", 0.01f},
-      {"-3", -3},       {"+.5", 0.5f},     {"7abc", 7},       {"abc", 0},         {"&H1F", 31},
-      {"&h1f", 31},     {"&O17", 15},      {"&o17", 15},      {"12345678", 12345678.0f},
-      {"1E-50", 0},     {"3.4E38", 3.4e38f}, {"\"5\"", 0},
+      {"5", 5},        {"", 0},
+      {"2.5E1", 25},   {"2.5d1", 25},
+      {"1e-2", 0.01f}, {"-3", -3},
+      {"+.5", 0.5f},   {"7abc", 7},
+      {"abc", 0},      {"&H1F", 31},
+      {"&h1f", 31},    {"&O17", 15},
+      {"&o17", 15},    {"12345678", 12345678.0f},
+      {"1E-50", 0},    {"3.4E38", 3.4e38f},
+      {"\"5\"", 0},
   };
   for (const auto& c : cases) {
     RecordReader reader;
@@ -115,9 +122,7 @@ TEST(RecordReader, NumberEndedBySpacesTakesOneSeparator) {
     const char* bytes;
     const char* next;
   } cases[] = {
-      {"5   ,x", "x"},
-      {"5  \r\nx", "x"},
-      {"5 7,x", "7"},  // not a separator: the 7 starts the next field
+      {"5   ,x", "x"}, {"5  \r\nx", "x"}, {"5 7,x", "7"},  // not a separator: the 7 starts the next field
   };
   for (const auto& c : cases) {
     RecordReader reader;
@@ -133,14 +138,11 @@ TEST(RecordReader, FailsWithTheRightMessage) {
       {"empty line after the last record", "\"A\",\"B\",1,2,\"d\",\"p\"\r\n\r\n", "Input past end of file"},
       {"spaces after the last record", "\"A\",\"B\",1,2,\"d\",\"p\"\r\n   ", "Input past end of file"},
       {"Ctrl-Z inside a record", "\"A\",\"B\",1,2\x1a,\"d\",\"p\"\r\n", "Input past end of file"},
-      {"NUL bytes only where a field should be", bytesOf("\"A\",\"B\",1,2,\"d\",\0\0"),
-       "Input past end of file"},
+      {"NUL bytes only where a field should be", bytesOf("\"A\",\"B\",1,2,\"d\",\0\0"), "Input past end of file"},
       {"number beyond the single range", "\"A\",\"B\",3.5E38,2,\"d\",\"p\"\r\n", "Overflow"},
       {"negative number beyond the range", "\"A\",\"B\",1,-1D39,\"d\",\"p\"\r\n", "Overflow"},
-      {"a number of 100000 digits", "\"A\",\"B\"," + std::string(100000, '1') + ",2,\"d\",\"p\"\r\n",
-       "Overflow"},
-      {"an exponent of 100000 digits", "\"A\",\"B\",1E" + std::string(100000, '7') + ",2,\"d\",\"p\"\r\n",
-       "Overflow"},
+      {"a number of 100000 digits", "\"A\",\"B\"," + std::string(100000, '1') + ",2,\"d\",\"p\"\r\n", "Overflow"},
+      {"an exponent of 100000 digits", "\"A\",\"B\",1E" + std::string(100000, '7') + ",2,\"d\",\"p\"\r\n", "Overflow"},
   };
   for (const Case& c : cases) EXPECT_FAILURE(readAll(c.bytes), c.records) << c.what;
 }
@@ -172,16 +174,15 @@ TEST(RecordReader, LongTextsLoadWithinTheirWidth) {
   EXPECT_FAILURE(readAll(std::string(4 << 20, 'U')), "Input past end of file");
 }
 
-
 // The ways of delivering the file that the hostile files are read with.
 const ByteDelivery deliveries[] = {
-    {},                     // whole chunks
-    {1, false, 0},          // every byte on its own: a chunk edge everywhere
-    {7, true, 0},           // short reads, each interrupted once
-    {4093, false, 0},       // reads that never align with a field
-    {3, false, 2},          // the second read fails
-    {0, false, 1},          // the first read fails
-    {0, false, 2},          // the read after the first whole chunk fails
+    {},                // whole chunks
+    {1, false, 0},     // every byte on its own: a chunk edge everywhere
+    {7, true, 0},      // short reads, each interrupted once
+    {4093, false, 0},  // reads that never align with a field
+    {3, false, 2},     // the second read fails
+    {0, false, 1},     // the first read fails
+    {0, false, 2},     // the read after the first whole chunk fails
 };
 
 // A whole first field of n bytes, a quoted filler and its comma, so that
@@ -275,13 +276,14 @@ std::vector<HostileFile> hostileFiles() {
       files.push_back({"chunk edge " + std::to_string(back) + " bytes into [" + std::string(rest).substr(0, 20) + "]",
                        filler(recordChunkSize - back) + rest});
     }
-    files.push_back({std::string("on its own: [") + std::string(rest).substr(0, 20) + "]", "\"A\"," + std::string(rest)});
+    files.push_back(
+        {std::string("on its own: [") + std::string(rest).substr(0, 20) + "]", "\"A\"," + std::string(rest)});
   }
   // NUL bytes and a Ctrl-Z exactly where a chunk ends and the next begins.
   files.push_back({"NUL bytes up to the chunk edge",
                    filler(recordChunkSize - 10) + std::string(10, '\0') + "\"B\",1,2,\"d\",\"p\"\r\n"});
-  files.push_back({"a chunk of NUL bytes only",
-                   filler(100) + std::string(recordChunkSize, '\0') + "\"B\",1,2,\"d\",\"p\"\r\n"});
+  files.push_back(
+      {"a chunk of NUL bytes only", filler(100) + std::string(recordChunkSize, '\0') + "\"B\",1,2,\"d\",\"p\"\r\n"});
   files.push_back({"Ctrl-Z as the first byte of a chunk", filler(recordChunkSize) + "\x1a\"B\",1,2,\"d\",\"p\"\r\n"});
   files.push_back({"Ctrl-Z as the last byte of a chunk",
                    timesOver(record, 10) + filler(recordChunkSize - 1 - 10 * record.size()) + "\x1a" + record});
@@ -299,8 +301,7 @@ TEST(RecordReader, ReadsHostileFilesAsTheReadingRulesDo) {
       const ReadOutcome program = readWithProgramReader(file.bytes, delivery);
       const ReadOutcome reference = readWithReferenceReader(file.bytes, delivery);
       EXPECT_EQ(differenceBetween(program, reference), "")
-          << file.what << ", reads of at most " << delivery.largestRead << ", failing read "
-          << delivery.failingRead;
+          << file.what << ", reads of at most " << delivery.largestRead << ", failing read " << delivery.failingRead;
     }
   }
 }
@@ -314,9 +315,14 @@ TEST(RecordReader, ComparisonSeesEveryDifference) {
   ASSERT_EQ(base.failure, "");
   ASSERT_EQ(base.records, 1);
   const char* const changed[] = {
-      "\"a\",\"B\",1,2,\"d\",\"p\"\r\n", "\"A\",\"b\",1,2,\"d\",\"p\"\r\n", "\"A\",\"B\",9,2,\"d\",\"p\"\r\n",
-      "\"A\",\"B\",1,9,\"d\",\"p\"\r\n", "\"A\",\"B\",1,2,\"D\",\"p\"\r\n", "\"A\",\"B\",1,2,\"d\",\"P\"\r\n",
-      "\"A\",\"B\",1,2,\"d\",\"p\"\r\n\"A\",\"B\",1,2,\"d\",\"p\"\r\n", "\"A\",\"B\",1,2,\"d\"\r\n",
+      "\"a\",\"B\",1,2,\"d\",\"p\"\r\n",
+      "\"A\",\"b\",1,2,\"d\",\"p\"\r\n",
+      "\"A\",\"B\",9,2,\"d\",\"p\"\r\n",
+      "\"A\",\"B\",1,9,\"d\",\"p\"\r\n",
+      "\"A\",\"B\",1,2,\"D\",\"p\"\r\n",
+      "\"A\",\"B\",1,2,\"d\",\"P\"\r\n",
+      "\"A\",\"B\",1,2,\"d\",\"p\"\r\n\"A\",\"B\",1,2,\"d\",\"p\"\r\n",
+      "\"A\",\"B\",1,2,\"d\"\r\n",
   };
   for (const char* other : changed) {
     EXPECT_NE(differenceBetween(readWithProgramReader(other, whole), base), "") << other;

@@ -24,14 +24,22 @@ const Step everyStep[] = {Step::createNew, Step::write,  Step::chmodNew,       S
 
 const char* stepName(Step step) {
   switch (step) {
-    case Step::createNew: return "create";
-    case Step::write: return "write";
-    case Step::chmodNew: return "fchmod";
-    case Step::flushNew: return "fsync";
-    case Step::closeNew: return "close";
-    case Step::rename: return "rename";
-    case Step::flushDirectory: return "directory fsync";
-    case Step::checkWritable: return "access";
+    case Step::createNew:
+      return "create";
+    case Step::write:
+      return "write";
+    case Step::chmodNew:
+      return "fchmod";
+    case Step::flushNew:
+      return "fsync";
+    case Step::closeNew:
+      return "close";
+    case Step::rename:
+      return "rename";
+    case Step::flushDirectory:
+      return "directory fsync";
+    case Step::checkWritable:
+      return "access";
   }
   return "?";
 }
@@ -130,11 +138,8 @@ TEST_F(SaveFault, EveryFailingStepKeepsTheOldFileAndCleansUp) {
     int error;
     const char* message;
   } errors[] = {
-      {ENOSPC, "Disk full"},
-      {EIO, "Device I/O error"},
-      {EACCES, "Path/File access error"},
-      {EROFS, "Permission denied"},
-      {EMFILE, "Too many files"},
+      {ENOSPC, "Disk full"},        {EIO, "Device I/O error"},  {EACCES, "Path/File access error"},
+      {EROFS, "Permission denied"}, {EMFILE, "Too many files"},
   };
   for (Step step : everyStep) {
     int calls = callsOfOneSave(step);

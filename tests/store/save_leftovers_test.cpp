@@ -128,26 +128,16 @@ TEST_F(SaveLeftovers, ManyKilledSavesLeaveOnlyTheDataFileAfterOneNormalSave) {
 
 TEST_F(SaveLeftovers, OnlyTheProgramsOwnNamesForThisDataFileGo) {
   const std::set<std::string> leftovers = {
-      "rare.001.123-0.tmp",
-      "rare.001.4194304-99.old",
+      "rare.001.123-0.tmp", "rare.001.4194304-99.old",
       "rare.001.save.77-3.tmp",  // of the rescue file
   };
   const std::set<std::string> others = {
-      "rare.001",           // the data file, found under this name
-      "rare.001.save",      // the rescue file
-      "rare.001.bak",
-      "rare.001.tmp",
-      "rare.001.old",
-      "rare.001.12.tmp",
-      "rare.001.-1.tmp",
-      "rare.001.1-.tmp",
-      "rare.001.1-2.tmp~",
-      "rare.001.x1-2.tmp",
-      "rare.001.1-2.3.tmp",
-      "rare.0011-2.tmp",
-      "RARE.001.1-2.tmp",   // another data file's name
-      "notes.001.1-2.tmp",
-      "rare.001.save.1-2",
+      "rare.001",       // the data file, found under this name
+      "rare.001.save",  // the rescue file
+      "rare.001.bak",      "rare.001.tmp",      "rare.001.old",      "rare.001.12.tmp",    "rare.001.-1.tmp",
+      "rare.001.1-.tmp",   "rare.001.1-2.tmp~", "rare.001.x1-2.tmp", "rare.001.1-2.3.tmp", "rare.0011-2.tmp",
+      "RARE.001.1-2.tmp",  // another data file's name
+      "notes.001.1-2.tmp", "rare.001.save.1-2",
   };
   for (const std::string& name : leftovers) writeFile(name, "left");
   for (const std::string& name : others) writeFile(name, "other");

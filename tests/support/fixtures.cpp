@@ -101,14 +101,16 @@ void fillTable(int count) {
 
 void fillEveryKindOfItem(int count) {
   program.techName = "J\x90R\x99ME O\"NEIL";
-  program.techNumber = "\x9B" "7";
+  program.techNumber =
+      "\x9B"
+      "7";
   std::string bytes;
   for (int byte = 1; byte <= 255; ++byte) {
     if (byte != 26) bytes += static_cast<char>(byte);
   }
-  const float quantities[] = {0,     5,          -3,         2.5f,        .5f,       .05f,      1234567,
-                              12345678, 1e7f,    .1234567f,  .01234567f,  1e-7f,     1e-8f,     40000,
-                              -32768, 9.5f,      4.6f,       3.4028235e38f, -1.1754944e-38f, 1.4e-45f, 10};
+  const float quantities[] = {
+      0,     5,     -3,    2.5f,   .5f,  .05f, 1234567,       12345678,        1e7f,     .1234567f, .01234567f,
+      1e-7f, 1e-8f, 40000, -32768, 9.5f, 4.6f, 3.4028235e38f, -1.1754944e-38f, 1.4e-45f, 10};
   const std::size_t forms = sizeof quantities / sizeof quantities[0];
   std::size_t next = 0;
   // The next n bytes of all of them in turn.
@@ -120,8 +122,8 @@ void fillEveryKindOfItem(int count) {
   for (int i = 1; i <= count; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     std::string lead = i % 11 == 0 ? "  " : "";
-    listItem(lead + take(n % 16), take(n % 5), quantities[n % forms], quantities[(n * 7) % forms],
-             take(n % 9), lead + take(n % 32) + (i % 3 == 0 ? " X" : ""));
+    listItem(lead + take(n % 16), take(n % 5), quantities[n % forms], quantities[(n * 7) % forms], take(n % 9),
+             lead + take(n % 32) + (i % 3 == 0 ? " X" : ""));
   }
 }
 

@@ -101,22 +101,22 @@ CallEnding endingOf(const std::function<void()>& call);
                                   const std::function<void()>& call, const CallEnding& expected);
 
 // Expects statement to end the run with a RunFailure of exactly message.
-#define EXPECT_FAILURE(statement, message)                    \
-  EXPECT_PRED_FORMAT3(endsAs, #statement, [&] { statement; }, \
-                      (CallEnding{CallEnding::runFailure, std::string(message), 0}))
+#define EXPECT_FAILURE(statement, message) \
+  EXPECT_PRED_FORMAT3(                     \
+      endsAs, #statement, [&] { statement; }, (CallEnding{CallEnding::runFailure, std::string(message), 0}))
 
 // Expects statement to throw a PrinterFailure of exactly message.
-#define EXPECT_PRINTER_FAILURE(statement, message)            \
-  EXPECT_PRED_FORMAT3(endsAs, #statement, [&] { statement; }, \
-                      (CallEnding{CallEnding::printerFailure, std::string(message), 0}))
+#define EXPECT_PRINTER_FAILURE(statement, message) \
+  EXPECT_PRED_FORMAT3(                             \
+      endsAs, #statement, [&] { statement; }, (CallEnding{CallEnding::printerFailure, std::string(message), 0}))
 
 // Runs statement (a section, a screen, an entry) until the scripted keys are
 // used up; fails when it ends any other way.
-#define EXPECT_RUNS_OUT_OF_KEYS(statement)                    \
-  EXPECT_PRED_FORMAT3(endsAs, #statement, [&] { statement; }, \
-                      (CallEnding{CallEnding::runInterrupted, "", 0}))
+#define EXPECT_RUNS_OUT_OF_KEYS(statement) \
+  EXPECT_PRED_FORMAT3(                     \
+      endsAs, #statement, [&] { statement; }, (CallEnding{CallEnding::runInterrupted, "", 0}))
 
 // Expects statement to end the run for the ending signal number signal.
-#define EXPECT_ENDING_SIGNAL(statement, signal)               \
-  EXPECT_PRED_FORMAT3(endsAs, #statement, [&] { statement; }, \
-                      (CallEnding{CallEnding::runInterrupted, "", (signal)}))
+#define EXPECT_ENDING_SIGNAL(statement, signal) \
+  EXPECT_PRED_FORMAT3(                          \
+      endsAs, #statement, [&] { statement; }, (CallEnding{CallEnding::runInterrupted, "", (signal)}))

@@ -10,8 +10,8 @@
 #include <vector>
 
 struct PtyOptions {
-  std::vector<std::string> argv;          // program and arguments
-  std::string directory;                  // working directory of the program
+  std::vector<std::string> argv;  // program and arguments
+  std::string directory;          // working directory of the program
   // NAME=value entries added or replacing (TERM defaults to xterm-256color,
   // LANG/LC_ALL to C.UTF-8); an entry NAME without '=' removes NAME.
   std::vector<std::string> environment;
@@ -32,15 +32,17 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  void send(std::string_view bytes);                           // as a terminal sends keys ("\r", "\x1b[D", ...)
-  bool waitFor(std::string_view text, int timeoutMs = 10000);  // pumps output until the screen shows text anywhere (blanks of a row's end count)
-  void pump(int milliseconds);                                 // reads and emulates output for that long
-  std::string line(int row) const;                             // 1-based row as UTF-8, trailing blanks removed
-  std::string screenText() const;                              // all rows joined with '\n'
-  CellColour colour(int row, int column) const;                // 1-based
-  int cursorRow() const;                                       // 1-based
-  int cursorColumn() const;                                    // 1-based
-  void resize(int rows, int columns);                          // TIOCSWINSZ + SIGWINCH
+  void send(std::string_view bytes);  // as a terminal sends keys ("\r", "\x1b[D", ...)
+  bool waitFor(
+      std::string_view text,
+      int timeoutMs = 10000);       // pumps output until the screen shows text anywhere (blanks of a row's end count)
+  void pump(int milliseconds);      // reads and emulates output for that long
+  std::string line(int row) const;  // 1-based row as UTF-8, trailing blanks removed
+  std::string screenText() const;   // all rows joined with '\n'
+  CellColour colour(int row, int column) const;  // 1-based
+  int cursorRow() const;                         // 1-based
+  int cursorColumn() const;                      // 1-based
+  void resize(int rows, int columns);            // TIOCSWINSZ + SIGWINCH
   void signal(int sig);
   int pid() const;                      // the program's process id
   int waitExit(int timeoutMs = 10000);  // exit status (128+n when killed by signal n), -1 on timeout

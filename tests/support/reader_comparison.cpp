@@ -103,8 +103,7 @@ std::string differenceBetween(const ReadOutcome& program, const ReadOutcome& ref
   }
   if (!program.failure.empty()) return "";
   if (program.records != reference.records) {
-    return std::to_string(program.records) + " records where the reference has " +
-           std::to_string(reference.records);
+    return std::to_string(program.records) + " records where the reference has " + std::to_string(reference.records);
   }
   for (int slot = 0; slot < tableSlots; ++slot) {
     const InventoryRecord& a = (*program.table)[slot];

@@ -2,7 +2,6 @@
 
 #include "tests/support/recording_printer.h"
 
-
 void RecordingPrinter::write(std::string_view bytes, std::string_view jobTitle) {
   if (bytes.empty()) return;
   if (!jobIsOpen) openTitle = jobTitle;

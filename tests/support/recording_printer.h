@@ -13,7 +13,7 @@ class RecordingPrinter : public PrinterDevice {
   std::string openJob;              // bytes of the job not yet handed over
   std::string openTitle;
   bool jobIsOpen = false;
-  int abandoned = 0;                // jobs abandoned after a failure
+  int abandoned = 0;  // jobs abandoned after a failure
   PrinterCharacters takes = PrinterCharacters::utf8;
 
   // When set, the write that would bring the open job past failAfter bytes

@@ -30,8 +30,8 @@ class ScriptedTerminal : public TerminalDevice {
   std::deque<Key> typed;
 
   int bells = 0;
-  int shows = 0;   // calls of show()
-  int delays = 0;  // calls of briefDelay()
+  int shows = 0;      // calls of show()
+  int delays = 0;     // calls of briefDelay()
   ScreenModel shown;  // the screen as last shown
 
   // When set, the screen shown at every wait for a key is kept in screens,

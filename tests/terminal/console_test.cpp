@@ -335,9 +335,9 @@ TEST(ScriptedTerminal, ScriptBytesAreKeys) {
   struct Case {
     unsigned char byte;
     KeyKind kind;
-  } cases[] = {{'\r', KeyKind::enter},     {'\n', KeyKind::enter},      {'\b', KeyKind::backspace},
-               {'\t', KeyKind::tab},       {0x1b, KeyKind::escape},     {0x03, KeyKind::breakKey},
-               {'a', KeyKind::character},  {0xDB, KeyKind::character}};
+  } cases[] = {{'\r', KeyKind::enter},    {'\n', KeyKind::enter},    {'\b', KeyKind::backspace},
+               {'\t', KeyKind::tab},      {0x1b, KeyKind::escape},   {0x03, KeyKind::breakKey},
+               {'a', KeyKind::character}, {0xDB, KeyKind::character}};
   for (const Case& c : cases) {
     const Key key = scriptKey(c.byte);
     EXPECT_EQ(key.kind, c.kind) << int(c.byte);

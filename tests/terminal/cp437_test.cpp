@@ -1,10 +1,9 @@
 #include "terminal/cp437.h"
 
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -14,11 +13,10 @@ TEST(Cp437, GlyphsOfKnownBytes) {
     char32_t glyph;
   };
   const Case cases[] = {
-      {0, U' '},        {1, U'\u263A'},  {2, U'\u263B'},   {7, U'\u2022'},   {10, U'\u25D9'},
-      {13, U'\u266A'},  {27, U'\u2190'}, {31, U'\u25BC'},  {32, U' '},       {65, U'A'},
-      {126, U'~'},      {127, U'\u2302'}, {128, U'\u00C7'}, {130, U'\u00E9'}, {158, U'\u20A7'},
-      {176, U'\u2591'}, {179, U'\u2502'}, {201, U'\u2554'}, {219, U'\u2588'}, {224, U'\u03B1'},
-      {225, U'\u00DF'}, {230, U'\u00B5'}, {254, U'\u25A0'}, {255, U'\u00A0'},
+      {0, U' '},        {1, U'\u263A'},   {2, U'\u263B'},   {7, U'\u2022'},   {10, U'\u25D9'},  {13, U'\u266A'},
+      {27, U'\u2190'},  {31, U'\u25BC'},  {32, U' '},       {65, U'A'},       {126, U'~'},      {127, U'\u2302'},
+      {128, U'\u00C7'}, {130, U'\u00E9'}, {158, U'\u20A7'}, {176, U'\u2591'}, {179, U'\u2502'}, {201, U'\u2554'},
+      {219, U'\u2588'}, {224, U'\u03B1'}, {225, U'\u00DF'}, {230, U'\u00B5'}, {254, U'\u25A0'}, {255, U'\u00A0'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<uint32_t>(cp437Glyph(c.byte)), static_cast<uint32_t>(c.glyph)) << "byte " << int(c.byte);
@@ -41,10 +39,9 @@ TEST(Cp437, TypedCharacters) {
     std::optional<unsigned char> byte;
   };
   const Case cases[] = {
-      {U'a', 97},          {U' ', 32},           {U'\u00E9', 130},  {U'\u00D1', 165},    {U'\u03A9', 234},
-      {U'\u2126', 234},    {U'\u03BC', 230},     {U'\u03B2', 225},  {U'\u00A0', 255},    {U'\u263A', 1},
-      {U'\u20AC', {}},     {U'\u00E3', {}},      {U'\u4E2D', {}},   {U'\U0001F600', {}}, {0, {}},
-      {U'\x1b', {}},       {U'\x7f', {}},        {U'\x85', {}},
+      {U'a', 97},       {U' ', 32},          {U'\u00E9', 130}, {U'\u00D1', 165}, {U'\u03A9', 234}, {U'\u2126', 234},
+      {U'\u03BC', 230}, {U'\u03B2', 225},    {U'\u00A0', 255}, {U'\u263A', 1},   {U'\u20AC', {}},  {U'\u00E3', {}},
+      {U'\u4E2D', {}},  {U'\U0001F600', {}}, {0, {}},          {U'\x1b', {}},    {U'\x7f', {}},    {U'\x85', {}},
   };
   for (const Case& c : cases) EXPECT_EQ(cp437Byte(c.typed), c.byte) << "U+" << std::hex << uint32_t(c.typed);
 }

@@ -36,8 +36,8 @@ const char* name(EntryRefusal refusal) {
 // Same float, bit for bit (so a negative zero is not taken for zero).
 ::testing::AssertionResult sameFloat(float expected, float actual) {
   if (std::memcmp(&expected, &actual, sizeof expected) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected " << singleText(expected) << "(" << expected
-                                       << ") got " << singleText(actual) << "(" << actual << ")";
+  return ::testing::AssertionFailure() << "expected " << singleText(expected) << "(" << expected << ") got "
+                                       << singleText(actual) << "(" << actual << ")";
 }
 
 TEST(RefusalMessage, TextsShownBeforeRedoFromStart) {
@@ -96,34 +96,16 @@ void expectNumber(const NumberCase& c) {
 
 TEST(ConvertNumberEntry, FormsBlanksAndRefusals) {
   const NumberCase cases[] = {
-      {"", none, 0},
-      {" \t\r\n ", none, 0},
-      {"12", none, 12},
-      {" 12 ", none, 12},
-      {"1 2", none, 12},
-      {"- 1 . 5 e 1", none, -15},
-      {"+5", none, 5},
-      {"-0", none, 0},  // a plain zero, not a negative one
-      {".5", none, 0.5f},
-      {"5.", none, 5},
-      {"2.5E1", none, 25},
-      {"2.5e+1", none, 25},
-      {"25D-1", none, 2.5f},
-      {"1d2", none, 100},
-      {"0.1", none, 0.1f},
-      {"12abc", redo, 0},
-      {"1,000", redo, 0},
-      {"abc", redo, 0},
-      {"5 , 6", redo, 0},
-      {"$5", redo, 0},
-      {"5-6", redo, 0},
-      {"1.2.3", redo, 0},
-      {"1e", redo, 0},
-      {"1e+", redo, 0},
-      {"e5", redo, 0},
-      {".", redo, 0},
-      {"-", redo, 0},
-      {"--5", redo, 0},
+      {"", none, 0},        {" \t\r\n ", none, 0}, {"12", none, 12},
+      {" 12 ", none, 12},   {"1 2", none, 12},     {"- 1 . 5 e 1", none, -15},
+      {"+5", none, 5},      {"-0", none, 0},  // a plain zero, not a negative one
+      {".5", none, 0.5f},   {"5.", none, 5},       {"2.5E1", none, 25},
+      {"2.5e+1", none, 25}, {"25D-1", none, 2.5f}, {"1d2", none, 100},
+      {"0.1", none, 0.1f},  {"12abc", redo, 0},    {"1,000", redo, 0},
+      {"abc", redo, 0},     {"5 , 6", redo, 0},    {"$5", redo, 0},
+      {"5-6", redo, 0},     {"1.2.3", redo, 0},    {"1e", redo, 0},
+      {"1e+", redo, 0},     {"e5", redo, 0},       {".", redo, 0},
+      {"-", redo, 0},       {"--5", redo, 0},
   };
   for (const auto& c : cases) expectNumber(c);
 }
@@ -154,27 +136,12 @@ TEST(ConvertNumberEntry, HexAndOctalArePlainWholeNumbers) {
 
 TEST(ConvertNumberEntry, TypeCharacters) {
   const NumberCase cases[] = {
-      {"5!", none, 5},
-      {"2.5#", none, 2.5f},
-      {"5%", none, 5},
-      {"5 %", none, 5},
-      {"-32768%", none, -32768},
-      {"1e2%", none, 100},  // whole, though written with an exponent
-      {"2.0%", none, 2},
-      {"2.5%", mismatch, 0},
-      {"32768%", mismatch, 0},
-      {"1e999%", mismatch, 0},
-      {"&HFFFF%", mismatch, 0},
-      {"&H10%", none, 16},
-      {"5&", none, 5},
-      {"70000&", none, 70000},
-      {"5.&", mismatch, 0},
-      {"5e1&", mismatch, 0},
-      {"&H10&", none, 16},
-      {"5%%", redo, 0},
-      {"5!x", redo, 0},
-      {"%", redo, 0},
-      {"5%1", redo, 0},
+      {"5!", none, 5},           {"2.5#", none, 2.5f},  {"5%", none, 5},         {"5 %", none, 5},
+      {"-32768%", none, -32768}, {"1e2%", none, 100},  // whole, though written with an exponent
+      {"2.0%", none, 2},         {"2.5%", mismatch, 0}, {"32768%", mismatch, 0}, {"1e999%", mismatch, 0},
+      {"&HFFFF%", mismatch, 0},  {"&H10%", none, 16},   {"5&", none, 5},         {"70000&", none, 70000},
+      {"5.&", mismatch, 0},      {"5e1&", mismatch, 0}, {"&H10&", none, 16},     {"5%%", redo, 0},
+      {"5!x", redo, 0},          {"%", redo, 0},        {"5%1", redo, 0},
   };
   for (const auto& c : cases) expectNumber(c);
 }

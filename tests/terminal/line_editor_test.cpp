@@ -84,12 +84,10 @@ TEST(LineEditor, EditingKeys) {
       {"Home ends insert", typed("abc") + INS + HOME + typed("x"), "xbc", 1},
       {"Esc ends insert", typed("abc") + INS + ESC + typed("xy") + HOME + typed("z"), "zy", 1},
       {"Ctrl+Left ends insert", typed("abc def") + INS + CLEFT + typed("x"), "abc xef", 5},
-      {"Ctrl+End ends insert", typed("abc") + HOME + INS + CEND + typed("xy") + HOME + typed("z"),
-       "zy", 1},
+      {"Ctrl+End ends insert", typed("abc") + HOME + INS + CEND + typed("xy") + HOME + typed("z"), "zy", 1},
       {"Backspace", typed("abc") + BS, "ab", 2},
       {"Backspace in the middle", typed("abcd") + LEFT + BS, "abd", 2},
-      {"Backspace at the start takes the character under the cursor", typed("abc") + HOME + BS,
-       "bc", 0},
+      {"Backspace at the start takes the character under the cursor", typed("abc") + HOME + BS, "bc", 0},
       {"Backspace on an empty entry", BS + BS, "", 0},
       {"Backspace keeps insert mode", typed("abcd") + LEFT + INS + BS + typed("x"), "abxd", 3},
       {"Del", typed("abc") + HOME + DEL, "bc", 0},
@@ -105,10 +103,23 @@ TEST(LineEditor, EditingKeys) {
       {"Ctrl+Left inside a word", typed("bolt-nut") + LEFT + LEFT + CLEFT, "bolt-nut", 5},
       {"Ctrl+Right", typed("bolt 10 mm") + HOME + CRIGHT, "bolt 10 mm", 5},
       {"Ctrl+Right twice", typed("bolt 10 mm") + HOME + CRIGHT + CRIGHT, "bolt 10 mm", 8},
-      {"Ctrl+Right past the last word", typed("bolt 10 mm") + HOME + times(4, CRIGHT), "bolt 10 mm",
-       10},
-      {"accented letters are in words", typed("M\x94" "bel-Stra\xE1" "e") + CLEFT + CLEFT, "M\x94" "bel-Stra\xE1" "e", 0},
-      {"Greek letters are in words", typed("4k7\xEA 10\xE6" "F") + CLEFT + CLEFT, "4k7\xEA 10\xE6" "F", 0},
+      {"Ctrl+Right past the last word", typed("bolt 10 mm") + HOME + times(4, CRIGHT), "bolt 10 mm", 10},
+      {"accented letters are in words",
+       typed("M\x94"
+             "bel-Stra\xE1"
+             "e") +
+           CLEFT + CLEFT,
+       "M\x94"
+       "bel-Stra\xE1"
+       "e",
+       0},
+      {"Greek letters are in words",
+       typed("4k7\xEA 10\xE6"
+             "F") +
+           CLEFT + CLEFT,
+       "4k7\xEA 10\xE6"
+       "F",
+       0},
       {"Ctrl+Right over punctuation", typed("a,-;b") + HOME + CRIGHT, "a,-;b", 4},
       {"Ctrl+End", typed("abcdef") + HOME + RIGHT + RIGHT + CEND, "ab", 2},
       {"Esc", typed("abc") + ESC + typed("x"), "x", 1},
@@ -119,8 +130,7 @@ TEST(LineEditor, EditingKeys) {
       {"Tab inserts like blanks", typed("ab") + HOME + INS + TAB, "        ab", 8},
       {"function keys change nothing", typed("ab") + Keys{plainKey(KeyKind::function)}, "ab", 2},
       {"Shift alone changes nothing", typed("ab") + Keys{plainKey(KeyKind::noCharacter)}, "ab", 2},
-      {"code page 437 bytes are characters", Keys{characterKey(0x9B), characterKey(0xFF)},
-       "\x9B\xFF", 2},
+      {"code page 437 bytes are characters", Keys{characterKey(0x9B), characterKey(0xFF)}, "\x9B\xFF", 2},
   };
   for (const Case& c : cases) {
     const Edited run = edit(c.keys);
@@ -135,9 +145,8 @@ TEST(LineEditor, EditingKeys) {
 }
 
 TEST(LineEditor, KeysItDoesNotKnowRingTheBellAndChangeNothing) {
-  const Keys unknown{plainKey(KeyKind::up),          plainKey(KeyKind::down),
-                     plainKey(KeyKind::otherCursor), plainKey(KeyKind::altKey),
-                     plainKey(KeyKind::unknownKey), characterKey(7)};
+  const Keys unknown{plainKey(KeyKind::up),     plainKey(KeyKind::down),       plainKey(KeyKind::otherCursor),
+                     plainKey(KeyKind::altKey), plainKey(KeyKind::unknownKey), characterKey(7)};
   const Edited run = edit(typed("abc") + LEFT + unknown);
   EXPECT_EQ(run.bells, 6);
   EXPECT_EQ(run.editor.text, "abc");
@@ -268,16 +277,16 @@ TEST(LineEditor, EntryHoldsAtMost255Characters) {
 // exactly the entry from its start, with the cursor on the edit position.
 TEST(LineEditor, RandomKeysKeepTheEntryAndTheScreenInStep) {
   std::mt19937 random(20261224);
-  const KeyKind kinds[] = {KeyKind::backspace, KeyKind::del,      KeyKind::insert,  KeyKind::left,
-                           KeyKind::right,     KeyKind::home,     KeyKind::end,     KeyKind::ctrlLeft,
-                           KeyKind::ctrlRight, KeyKind::ctrlEnd,  KeyKind::escape,  KeyKind::tab,
+  const KeyKind kinds[] = {KeyKind::backspace, KeyKind::del,      KeyKind::insert,     KeyKind::left,
+                           KeyKind::right,     KeyKind::home,     KeyKind::end,        KeyKind::ctrlLeft,
+                           KeyKind::ctrlRight, KeyKind::ctrlEnd,  KeyKind::escape,     KeyKind::tab,
                            KeyKind::up,        KeyKind::function, KeyKind::noCharacter};
   for (int round = 0; round < 40; ++round) {
     Edited run = edit(Keys{}, round % 2 ? promptOnLine24() : promptedScreen(20));
     for (int n = 0; n < 2000; ++n) {
       const unsigned pick = random() % 40;
-      const Key key = pick < 25 ? characterKey(static_cast<unsigned char>(32 + random() % 224))
-                                : plainKey(kinds[pick % 15]);
+      const Key key =
+          pick < 25 ? characterKey(static_cast<unsigned char>(32 + random() % 224)) : plainKey(kinds[pick % 15]);
       editEntry(run.editor, run.screen, key);
       const LineEditor& e = run.editor;
       ASSERT_LE(e.text.size(), entryLimit);

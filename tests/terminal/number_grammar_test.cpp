@@ -40,17 +40,59 @@ std::string scannedInPieces(std::string_view text, NumberText source, std::size_
 TEST(NumberGrammar, PiecesReadAsTheWholeText) {
   const std::string zeros(300, '0');
   const std::vector<std::string> texts = {
-      "", "5", "-5", "+5", "12.5,", ".5 ", "-.25x", "5.", "0.0001", "000120", "1.2.3", "1e5", "1E+5x", "2.5D-1",
-      "1e", "1e+", "1ex", "e5", "-", ".", "--5", "\t\n 42", " \r7", "&H1F", "&h1fG", "&O17", "&o8", "&17", "&",
-      "&H", "& H1", "3.4028236e38", "-1e39", "1e-50", "16777217", "1234567", "12345678", "0.1234567",
-      "9999999e10", "1e-11", "1" + zeros, "0." + zeros + "15", "1." + zeros + "1", "&H" + std::string(40, 'F'),
-      "1e" + std::string(30, '9'), "7" + std::string(500, '1') + "e-480",
+      "",
+      "5",
+      "-5",
+      "+5",
+      "12.5,",
+      ".5 ",
+      "-.25x",
+      "5.",
+      "0.0001",
+      "000120",
+      "1.2.3",
+      "1e5",
+      "1E+5x",
+      "2.5D-1",
+      "1e",
+      "1e+",
+      "1ex",
+      "e5",
+      "-",
+      ".",
+      "--5",
+      "\t\n 42",
+      " \r7",
+      "&H1F",
+      "&h1fG",
+      "&O17",
+      "&o8",
+      "&17",
+      "&",
+      "&H",
+      "& H1",
+      "3.4028236e38",
+      "-1e39",
+      "1e-50",
+      "16777217",
+      "1234567",
+      "12345678",
+      "0.1234567",
+      "9999999e10",
+      "1e-11",
+      "1" + zeros,
+      "0." + zeros + "15",
+      "1." + zeros + "1",
+      "&H" + std::string(40, 'F'),
+      "1e" + std::string(30, '9'),
+      "7" + std::string(500, '1') + "e-480",
   };
   for (const NumberText source : {NumberText::typedEntry, NumberText::dataFileField}) {
     for (const std::string& text : texts) {
       const std::string whole = scannedInPieces(text, source, 0);
       for (std::size_t piece : {1, 2, 3, 7}) {
-        EXPECT_EQ(scannedInPieces(text, source, piece), whole) << "[" << text.substr(0, 30) << "] in pieces of " << piece;
+        EXPECT_EQ(scannedInPieces(text, source, piece), whole)
+            << "[" << text.substr(0, 30) << "] in pieces of " << piece;
       }
     }
   }
@@ -63,10 +105,10 @@ TEST(NumberGrammar, EachSourceHasItsBlanksAndAmpersand) {
     bool found;
     float value;
   } cases[] = {
-      {" 5", NumberText::typedEntry, true, 5},     {" 5", NumberText::dataFileField, false, 0},
-      {"\r5", NumberText::typedEntry, true, 5},    {"\r5", NumberText::dataFileField, false, 0},
-      {"\t\n5", NumberText::typedEntry, true, 5},  {"\t\n5", NumberText::dataFileField, true, 5},
-      {"&17", NumberText::typedEntry, true, 15},   {"&17", NumberText::dataFileField, false, 0},
+      {" 5", NumberText::typedEntry, true, 5},       {" 5", NumberText::dataFileField, false, 0},
+      {"\r5", NumberText::typedEntry, true, 5},      {"\r5", NumberText::dataFileField, false, 0},
+      {"\t\n5", NumberText::typedEntry, true, 5},    {"\t\n5", NumberText::dataFileField, true, 5},
+      {"&17", NumberText::typedEntry, true, 15},     {"&17", NumberText::dataFileField, false, 0},
       {"&O17", NumberText::dataFileField, true, 15},
   };
   for (const auto& c : cases) {

@@ -87,7 +87,7 @@ TEST(ScreenPrintItem, FitRule) {
   struct Case {
     int column;
     int length;
-    int startRow;     // where the item's first character lands
+    int startRow;  // where the item's first character lands
     int startColumn;
   } cases[] = {
       {50, 40, 2, 1},   // 31 columns left: moves on
@@ -101,8 +101,7 @@ TEST(ScreenPrintItem, FitRule) {
   for (const Case& c : cases) {
     ScreenModel screen = screenAt(1, c.column);
     screenPrintItem(screen, std::string(c.length, '#'), Ending::joined);
-    EXPECT_EQ(screen.cells[c.startRow - 1][c.startColumn - 1], '#')
-        << "column " << c.column << " length " << c.length;
+    EXPECT_EQ(screen.cells[c.startRow - 1][c.startColumn - 1], '#') << "column " << c.column << " length " << c.length;
     if (c.startColumn > 1) {
       EXPECT_EQ(screen.cells[c.startRow - 1][c.startColumn - 2], ' ') << "column " << c.column;
     }
@@ -138,14 +137,14 @@ TEST(ScreenTab, MovesToTheTargetColumn) {
     int column;         // column afterwards
     std::string line1;  // line 1 afterwards, trailing blanks dropped
   } cases[] = {
-      {16, 16, 1, 16, "xxxxxxxxxxxxxxx"},  // already there: nothing written
+      {16, 16, 1, 16, "xxxxxxxxxxxxxxx"},      // already there: nothing written
       {20, 16, 2, 16, "xxxxxxxxxxxxxxxxxxx"},  // past it: next line
       {5, 16, 1, 16, "xxxx"},
-      {5, 0, 2, 1, "xxxx"},     // below 1 counts as 1
+      {5, 0, 2, 1, "xxxx"},  // below 1 counts as 1
       {1, -7, 1, 1, ""},
-      {5, 85, 1, 5, "xxxx"},    // 85 wraps to 5
-      {5, 160, 1, 80, "xxxx"},  // 160 wraps to 80
-      {5, 161, 2, 1, "xxxx"},   // 161 wraps to 1
+      {5, 85, 1, 5, "xxxx"},                  // 85 wraps to 5
+      {5, 160, 1, 80, "xxxx"},                // 160 wraps to 80
+      {5, 161, 2, 1, "xxxx"},                 // 161 wraps to 1
       {81, 80, 2, 80, std::string(80, 'x')},  // a full line is past every column
       {81, 1, 2, 1, std::string(80, 'x')},
   };

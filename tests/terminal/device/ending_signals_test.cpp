@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
-
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <vector>
-#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,7 +58,7 @@ TEST(EndingSignals, RecordedWakeABlockingReadAndFirstOneStays) {
 // process each, since the first signal stays recorded.
 TEST(EndingSignals, EveryCatchableSignalThatWouldEndTheProgramIsRecorded) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing recorded yet
-  std::vector<int> ending = {SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGTERM,
+  std::vector<int> ending = {SIGHUP,    SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
                              SIGSTKFLT, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ending.push_back(sig);
   for (int sig : ending) {

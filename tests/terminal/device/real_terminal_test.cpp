@@ -86,9 +86,8 @@ TEST(RealTerminal, ShowsEveryByteAsItsGlyphLightGreyOnBlue) {
     char32_t shown;
   };
   const Glyph glyphs[] = {
-      {1, 1, U'\u263A'},  {1, 7, U'\u2022'},  {1, 10, U'\u25D9'}, {1, 13, U'\u266A'}, {1, 27, U'\u2190'},
-      {1, 65, U'A'},      {2, 47, U'\u2302'}, {2, 50, U'\u00E9'}, {3, 16, U'\u2591'}, {3, 59, U'\u2588'},
-      {4, 15, U'\u00A0'},
+      {1, 1, U'\u263A'},  {1, 7, U'\u2022'},  {1, 10, U'\u25D9'}, {1, 13, U'\u266A'}, {1, 27, U'\u2190'}, {1, 65, U'A'},
+      {2, 47, U'\u2302'}, {2, 50, U'\u00E9'}, {3, 16, U'\u2591'}, {3, 59, U'\u2588'}, {4, 15, U'\u00A0'},
   };
   for (const Glyph& g : glyphs) {
     std::u32string row = codePoints(s->line(g.row));
@@ -119,9 +118,7 @@ TEST(RealTerminal, WithoutColoursTheTerminalKeepsItsOwn) {
     int foreground, background;
   };
   const Case cases[] = {
-      {{"NO_COLOR=1"}, -1, -1},
-      {{"TERM=vt100"}, -1, -1},
-      {{"NO_COLOR="}, 7, 4},  // empty: as if not set
+      {{"NO_COLOR=1"}, -1, -1}, {{"TERM=vt100"}, -1, -1}, {{"NO_COLOR="}, 7, 4},  // empty: as if not set
   };
   for (const Case& c : cases) {
     auto s = startDriver(c.environment);
@@ -156,12 +153,17 @@ TEST(RealTerminal, EntriesTypedWithTerminalKeySequences) {
       // Left in both forms, Ins, Home, End, Backspace 127.
       {"insert and overwrite", "abc\x1bOD\x1b[D\x1b[2~X\x1bOHZ\x1b[Fd\x7f\r", "Bytes: 5A 58 62 63"},
       // xterm's Ctrl+Left, Ctrl+End, Ctrl+Right; Home and Del; End and Right add a blank.
-      {"word keys", "one two\x1b[1;5D\x1b[1;5F" "3\x1b[H\x1b[3~\x1b[1;5CX\x1bOF\x1bOC!\r",
+      {"word keys",
+       "one two\x1b[1;5D\x1b[1;5F"
+       "3\x1b[H\x1b[3~\x1b[1;5CX\x1bOF\x1bOC!\r",
        "Bytes: 6E 65 20 58 20 21"},
       // Backspace as Ctrl+H; a typed e-acute is stored as its code page 437 byte.
       {"code page 437 byte", "cafx\b\xc3\xa9\r", "Bytes: 63 61 66 82"},
       // Function keys in both forms are ignored.
-      {"function keys", "a\x1bOP\x1b[15~\x1b[24~" "b\r", "Bytes: 61 62"},
+      {"function keys",
+       "a\x1bOP\x1b[15~\x1b[24~"
+       "b\r",
+       "Bytes: 61 62"},
       // Tab to the next multiple of 8.
       {"tab", "ab\tc\r", "Bytes: 61 62 20 20 20 20 20 20 63"},
   };
@@ -179,8 +181,9 @@ TEST(RealTerminal, EntriesTypedWithTerminalKeySequences) {
 // ESC O and a letter: p..y for 0..9, j..o for * + , - . /, X for =, a blank
 // for Space, I for Tab and M for Enter.
 TEST(RealTerminal, KeypadInApplicationModeTypesItsCharactersAndEnterEndsTheEntry) {
-  const std::string keypad = "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"
-                             "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX\x1bO \x1bOI";
+  const std::string keypad =
+      "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"
+      "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX\x1bO \x1bOI";
   for (const std::string& term : describedTerminals) {
     auto s = startDriver({"TERM=" + term});
     ASSERT_TRUE(s->waitFor("Entry? ")) << term << "\n" << s->screenText();
@@ -188,7 +191,8 @@ TEST(RealTerminal, KeypadInApplicationModeTypesItsCharactersAndEnterEndsTheEntry
     // Between quotes, so that the keypad's comma is taken too; Tab fills to 24 characters.
     s->send("\"5" + keypad + "\"\x1bOM");
     EXPECT_TRUE(s->waitFor("Bytes: 35 30 31 32 33 34 35 36 37 38 39 2A 2B 2C 2D 2E 2F 3D 20 20 20 20 20", 3000))
-        << term << "\n" << s->screenText();
+        << term << "\n"
+        << s->screenText();
     // Keypad Enter on an empty entry ends the entries, as Enter does.
     s->send("\x1bOM");
     EXPECT_TRUE(s->waitFor("push a key", 3000)) << term << "\n" << s->screenText();
@@ -278,7 +282,9 @@ TEST(RealTerminal, KeysTheEntryRefusesRingTheBell) {
       {"Shift with an arrow", "\x1b[1;2D"},
       {"Ctrl with a letter", "\x01"},
       // Alt with a key that is not a letter, as terminals send it: Esc first.
-      {"Alt with a digit", "\x1b" "1"},
+      {"Alt with a digit",
+       "\x1b"
+       "1"},
       {"Alt with minus", "\x1b-"},
       {"Alt with Space", "\x1b "},
       {"Alt with Backspace", "\x1b\x7f"},
@@ -324,7 +330,8 @@ TEST(RealTerminal, CtrlLRedrawsTheWholeScreen) {
   const size_t before = s->output().size();
   const int bells = bellsIn(s->output());
   s->send("\x0c");
-  for (int waited = 0; s->output().find(glyphsOf(241, 255), before) == std::string::npos && waited < 3000; waited += 10) {
+  for (int waited = 0; s->output().find(glyphsOf(241, 255), before) == std::string::npos && waited < 3000;
+       waited += 10) {
     s->pump(10);
   }
   const std::string redraw = s->output().substr(before);
@@ -394,7 +401,8 @@ TEST(RealTerminal, EightyByTwentyFourShowsTheTextAreaAsEightyByTwentyFive) {
       for (int column = 1; column <= 80; ++column) {
         const CellColour wide = sessions[0]->colour(row, column), narrow = sessions[1]->colour(row, column);
         ASSERT_TRUE(wide.foreground == 7 && wide.background == 4) << when << ", line " << row << " column " << column;
-        ASSERT_TRUE(narrow.foreground == 7 && narrow.background == 4) << when << ", line " << row << " column " << column;
+        ASSERT_TRUE(narrow.foreground == 7 && narrow.background == 4)
+            << when << ", line " << row << " column " << column;
       }
     }
     EXPECT_EQ(sessions[1]->cursorRow(), sessions[0]->cursorRow()) << when;

@@ -2,6 +2,12 @@
 
 #include "terminal/device/spooler_printer.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,13 +16,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "terminal/device/ending_signals.h"
 #include "terminal/run_ending.h"
@@ -58,8 +57,10 @@ bool noChildren() {
 }
 
 TEST_F(SpoolerPrinterTest, EachJobReachesLpWholeOnItsStandardInputUnderItsTitle) {
-  standIn("cat >> '" + path("jobs") + "' && echo end >> '" + path("jobs") + "'\n"
-          "echo \"$#:$*\" >> '" + path("arguments") + "'\necho noise; echo noise >&2");
+  standIn("cat >> '" + path("jobs") + "' && echo end >> '" + path("jobs") +
+          "'\n"
+          "echo \"$#:$*\" >> '" +
+          path("arguments") + "'\necho noise; echo noise >&2");
   SpoolerPrinter printer;
   printer.write("ab\r\n", "Binwise stock report");
   printer.write("cd\r\n", "not a title once the job is open");
@@ -77,14 +78,22 @@ TEST_F(SpoolerPrinterTest, EachJobReachesLpWholeOnItsStandardInputUnderItsTitle)
 TEST_F(SpoolerPrinterTest, LpGetsAPipeAndNullOutputAndNoOtherDescriptorOfTheProgram) {
   int stray = open("/dev/null", O_RDONLY);  // inheritable, unlike the program's own
   ASSERT_GE(stray, 3);
-  standIn("in=$(readlink /proc/$$/fd/0 | cut -c1-5)\n"
-          "out=$(readlink /proc/$$/fd/1)\n"
-          "err=$(readlink /proc/$$/fd/2)\n"
-          "cat > /dev/null\n"
-          "echo \"$in\" > '" + path("in") + "'\n"
-          "echo \"$out\" > '" + path("out") + "'\n"
-          "echo \"$err\" | cut -c1-7 > '" + path("err") + "'\n"
-          "if [ -e /proc/$$/fd/" + std::to_string(stray) + " ]; then echo leaked > '" + path("stray") + "'; fi");
+  standIn(
+      "in=$(readlink /proc/$$/fd/0 | cut -c1-5)\n"
+      "out=$(readlink /proc/$$/fd/1)\n"
+      "err=$(readlink /proc/$$/fd/2)\n"
+      "cat > /dev/null\n"
+      "echo \"$in\" > '" +
+      path("in") +
+      "'\n"
+      "echo \"$out\" > '" +
+      path("out") +
+      "'\n"
+      "echo \"$err\" | cut -c1-7 > '" +
+      path("err") +
+      "'\n"
+      "if [ -e /proc/$$/fd/" +
+      std::to_string(stray) + " ]; then echo leaked > '" + path("stray") + "'; fi");
   SpoolerPrinter printer;
   printer.write("x", "");
   printer.endJob();
@@ -100,15 +109,17 @@ TEST_F(SpoolerPrinterTest, RefusedJobsAreDeviceUnavailable) {
     const char* name;
     const char* body;
   };
-  for (Case c : {Case{"exit 1 after reading", "cat > /dev/null; exit 1"},
-                 Case{"exit 1 without reading", "exit 1"},
+  for (Case c : {Case{"exit 1 after reading", "cat > /dev/null; exit 1"}, Case{"exit 1 without reading", "exit 1"},
                  Case{"killed", "cat > /dev/null; kill -9 $$"}}) {
     standIn(c.body);
     SpoolerPrinter printer;
-    EXPECT_PRINTER_FAILURE({
-      printer.write("job\r\n", "");
-      printer.endJob();
-    }, "Device unavailable") << c.name;
+    EXPECT_PRINTER_FAILURE(
+        {
+          printer.write("job\r\n", "");
+          printer.endJob();
+        },
+        "Device unavailable")
+        << c.name;
     EXPECT_TRUE(noChildren()) << c.name;
   }
 }
@@ -125,12 +136,21 @@ TEST_F(SpoolerPrinterTest, LpsWordsOnAFailedJobAreKeptAsTroubles) {
     std::vector<std::string> troubles;
   };
   const Case cases[] = {
-      {"refused", "cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1", 2, 10,
+      {"refused",
+       "cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1",
+       2,
+       10,
        {"Device unavailable: lp: Error - No default destination."}},
-      {"two lines, blanks and control codes", "printf 'lp: first  \\r\\n\\n\\033[2Jsecond\\n' >&2; exit 1", 1, 10,
+      {"two lines, blanks and control codes",
+       "printf 'lp: first  \\r\\n\\n\\033[2Jsecond\\n' >&2; exit 1",
+       1,
+       10,
        {"Device unavailable: lp: first", "Device unavailable: ?[2Jsecond"}},
       {"gone during the job", "echo 'lp: gone' >&2; exit 0", 1, std::size_t(1) << 20, {"Device I/O error: lp: gone"}},
-      {"never accepts", "cat > /dev/null; echo 'lp: waiting' >&2; exec sleep 20", 1, 10,
+      {"never accepts",
+       "cat > /dev/null; echo 'lp: waiting' >&2; exec sleep 20",
+       1,
+       10,
        {"Device timeout: lp: waiting"}},
       {"refused in silence", "cat > /dev/null; exit 1", 1, 10, {}},
       {"no lp", "", 2, 10, {"Device unavailable: lp: No such file or directory"}},
@@ -214,10 +234,13 @@ TEST_F(SpoolerPrinterTest, LpThatDoesNotAnswerIsDeviceTimeout) {
     printer.answerTimeoutMs = 200;
     std::string job(c.bytes, 'x');
     auto start = std::chrono::steady_clock::now();
-    EXPECT_PRINTER_FAILURE({
-      printer.write(job, "");
-      printer.endJob();
-    }, "Device timeout") << c.name;
+    EXPECT_PRINTER_FAILURE(
+        {
+          printer.write(job, "");
+          printer.endJob();
+        },
+        "Device timeout")
+        << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
     EXPECT_TRUE(noChildren()) << c.name;
   }
