@@ -19,9 +19,10 @@ print_packages=(cups-client)
 # program's real terminal output; Google Benchmark; clang with the compiler
 # runtime that follows Debian's default clang, for libFuzzer; man-db, groff
 # and mandoc for the manual page checks; cups for the scheduler that the
-# real-spooler test starts on its own.
+# real-spooler test starts on its own; clang-format for the check of the
+# sources' format.
 test_packages=(libgtest-dev libgmock-dev libvterm-dev pkg-config libbenchmark-dev
-               clang libclang-rt-dev man-db groff-base mandoc cups)
+               clang libclang-rt-dev man-db groff-base mandoc cups clang-format)
 
 case "$purpose" in
   run) packages=("${build_packages[@]}" "${print_packages[@]}") ;;
