@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and builds Binwise, then runs every check: the format of the sources,
 # the test suite, the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (any report fails it), the program alone in a Release build that knows nothing of the
-# test and benchmark libraries, and a short run of every fuzz target.
+# UndefinedBehaviorSanitizer (any report fails it), the program alone in a
+# Release build that knows nothing of the test and benchmark libraries, and a
+# short run of every fuzz target.
 # BINWISE_FUZZ_SECONDS sets the fuzzing time per target (default 15).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
