@@ -7,6 +7,7 @@
 
 #include "app/diagnostic.h"
 #include "app/run.h"
+#include "terminal/shown_text.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ CommandLineAnswer usageError(const std::string& problem) {
 }
 
 CommandLineAnswer unexpected(std::string_view argument) {
-  return usageError("unexpected argument '" + shownArgument(argument) + "'");
+  return usageError("unexpected argument '" + shownText(argument) + "'");
 }
 
 }  // namespace

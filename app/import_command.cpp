@@ -14,6 +14,7 @@
 #include "store/data_file_lock.h"
 #include "store/inventory_table.h"
 #include "terminal/run_ending.h"
+#include "terminal/shown_text.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ CommandLineAnswer importInventory(const std::string& file) {
                           "no data file yet; start binwise once first, which asks for the "
                           "technician's name and number");
     }
-    const std::string shownFile = shownArgument(file);
+    const std::string shownFile = shownText(file);
     std::string text;
     // The CSV file is named even when its name is empty.
     if (int error = readWholeFile(file, text)) return failedAnswer("", shownFile + ": " + std::strerror(error));
