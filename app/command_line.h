@@ -1,8 +1,12 @@
 #pragma once
 // The command line: none for a run; --help and --version answer at once;
-// --export and --import exchange the inventory with a spreadsheet.
+// --export and --import exchange the inventory with a spreadsheet. Each
+// option is one entry of commandOptions; main answers its request.
 
+#include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -23,21 +27,40 @@ enum class Command {
 // What was asked: the command, and the arguments that came after its option.
 struct CommandRequest {
   Command command = Command::run;
-  std::vector<std::string> operands{};  // in order
+  std::vector<std::string> flags{};     // the option's flags that were given, each once, as typed ("--as-is")
+  std::vector<std::string> operands{};  // the arguments after the flags, in order
 };
+
+// One option of the command line: the argument that names it, the command it
+// asks for, what may follow it, and how the usage and --help show it.
+struct CommandOption {
+  std::string_view name;  // "--import"
+  Command command;
+  std::span<const std::string_view> flags{};  // that may come right after the name, in any order
+  std::string_view needed{};    // the operand that must come next, as its usage error names it; empty: none
+  std::size_t optional = 0;     // how many more operands may follow
+  std::string_view operands{};  // the operands as the usage shows them ("FILE.csv"); the flags are added
+  std::string_view help{};      // what --help says of the option, its lines separated by '\n'
+};
+
+// This program's options, in the order the usage and --help show them.
+extern const std::span<const CommandOption> commandOptions;
 
 // The command line as read: the request, or the usage error to answer with.
 using CommandLine = std::variant<CommandRequest, CommandAnswer>;
 
-// Reads the arguments after the program's name: none is a run; --help alone
-// and --version alone, --export alone and --import with one file name are
-// those commands; anything else is a one-line usage error with status
-// exitUsage. Touches nothing.
-CommandLine readCommandLine(int argc, const char* const argv[]);
+// Reads the arguments after the program's name: none is a run; otherwise the
+// first names one of options, and after it come any of its flags, its needed
+// operand and at most its optional ones. Anything else is a one-line usage
+// error with status exitUsage, which names the first argument out of place
+// ("unexpected argument '...'") or the operand missing ("--import needs the
+// CSV file to read"). Touches nothing.
+CommandLine readCommandLine(int argc, const char* const argv[],
+                            std::span<const CommandOption> options = commandOptions);
 
 // The usage line, what the program is and where it keeps the inventory, each
-// option with what it does, and where to read more (status 0).
-CommandAnswer helpAnswer();
+// of options with what --help says of it, and where to read more (status 0).
+CommandAnswer helpAnswer(std::span<const CommandOption> options = commandOptions);
 
 // "binwise <version>" (status 0).
 CommandAnswer versionAnswer();
