@@ -1,83 +1,123 @@
 #include "app/command_line.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <algorithm>
 
-#include "app/diagnostic.h"
-#include "app/run.h"
+#include "terminal/shown_text.h"
 
 namespace {
 
-constexpr std::string_view usageLine = "usage: binwise [--help | --version | --export | --import FILE.csv]";
+constexpr CommandOption programOptions[] = {
+    {.name = "--help", .command = Command::help, .help = "show this text and exit"},
+    {.name = "--version", .command = Command::version, .help = "show the program's name and version and exit"},
+    {.name = "--export",
+     .command = Command::exportInventory,
+     .help = "write the parts as CSV for spreadsheets on standard output"},
+    {.name = "--import",
+     .command = Command::importInventory,
+     .needed = "the CSV file to read",
+     .operands = "FILE.csv",
+     .help = "replace the parts with the rows of FILE.csv, which names\nits columns as the export does"},
+};
 
-const char* const helpText =
-    "Usage: binwise [--help | --version | --export | --import FILE.csv]\n"
+constexpr std::string_view about =
     "A parts inventory for service technicians, on an 80 x 24 terminal.\n"
     "Start it in the directory that keeps the inventory: it reads the data file\n"
     "RARE.001 there at start and writes it back when you quit from its main menu,\n"
-    "keeping the file it replaces as RARE.001.bak.\n"
-    "\n"
-    "  --help             show this text and exit\n"
-    "  --version          show the program's name and version and exit\n"
-    "  --export           write the parts as CSV for spreadsheets on standard output\n"
-    "  --import FILE.csv  replace the parts with the rows of FILE.csv, which names\n"
-    "                     its columns as the export does\n"
-    "\n"
-    "Reports print through lp(1). The manual page tells the rest: man binwise\n";
+    "keeping the file it replaces as RARE.001.bak.\n";
 
-CommandLineAnswer usageError(const std::string& problem) {
-  CommandLineAnswer answer = failedAnswer("", problem + "; " + std::string(usageLine));
+constexpr std::string_view readMore = "Reports print through lp(1). The manual page tells the rest: man binwise\n";
+
+// An option as the usage shows it: "--import FILE.csv".
+std::string shownOption(const CommandOption& option) {
+  std::string shown(option.name);
+  for (std::string_view flag : option.flags) {
+    shown += " [";
+    shown += flag;
+    shown += ']';
+  }
+  if (!option.operands.empty()) {
+    shown += ' ';
+    shown += option.operands;
+  }
+  return shown;
+}
+
+// "binwise [--help | ...]".
+std::string synopsis(std::span<const CommandOption> options) {
+  std::string text = "binwise [";
+  for (const CommandOption& option : options) {
+    if (&option != options.data()) text += " | ";
+    text += shownOption(option);
+  }
+  return text + "]";
+}
+
+// Each option on a line of its own, what --help says of it beside it: all
+// the texts begin in one column, two blanks after the longest option.
+std::string optionLines(std::span<const CommandOption> options) {
+  std::size_t width = 0;
+  for (const CommandOption& option : options) width = std::max(width, shownOption(option).size());
+  const std::string indent(2 + width + 2, ' ');
+  std::string lines;
+  for (const CommandOption& option : options) {
+    std::string shown = shownOption(option);
+    std::string line = "  " + shown + std::string(width + 2 - shown.size(), ' ');
+    for (char c : option.help) {
+      line += c;
+      if (c == '\n') line += indent;
+    }
+    lines += line + "\n";
+  }
+  return lines;
+}
+
+CommandAnswer usageError(std::span<const CommandOption> options, const std::string& problem) {
+  CommandAnswer answer = failedAnswer("", problem + "; usage: " + synopsis(options));
   answer.status = exitUsage;
   return answer;
 }
 
-CommandLineAnswer unexpected(std::string_view argument) {
-  return usageError("unexpected argument '" + shownArgument(argument) + "'");
+CommandAnswer unexpected(std::span<const CommandOption> options, std::string_view argument) {
+  return usageError(options, "unexpected argument '" + shownText(argument) + "'");
+}
+
+bool isFlagOf(const CommandOption& option, std::string_view argument) {
+  return std::ranges::find(option.flags, argument) != option.flags.end();
 }
 
 }  // namespace
 
-CommandLineAnswer failedAnswer(std::string_view file, std::string_view message) {
-  CommandLineAnswer answer;
-  answer.command = Command::answer;
-  answer.status = exitFailure;
-  answer.err = diagnosticLine(file, message) + "\n";
-  return answer;
+const std::span<const CommandOption> commandOptions = programOptions;
+
+CommandLine readCommandLine(int argc, const char* const argv[], std::span<const CommandOption> options) {
+  if (argc <= 1) return CommandRequest{};
+  const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+  const auto option = std::ranges::find(options, std::string_view(arguments[0]), &CommandOption::name);
+  if (option == options.end()) return unexpected(options, arguments[0]);
+
+  CommandRequest request{.command = option->command};
+  std::size_t next = 1;
+  for (; next < arguments.size() && isFlagOf(*option, arguments[next]); ++next) {
+    if (std::ranges::find(request.flags, arguments[next]) == request.flags.end()) {
+      request.flags.emplace_back(arguments[next]);
+    }
+  }
+  if (!option->needed.empty()) {
+    if (next == arguments.size()) {
+      return usageError(options, std::string(option->name) + " needs " + std::string(option->needed));
+    }
+    request.operands.emplace_back(arguments[next++]);
+  }
+  for (std::size_t taken = 0; taken < option->optional && next < arguments.size(); ++taken) {
+    request.operands.emplace_back(arguments[next++]);
+  }
+  if (next < arguments.size()) return unexpected(options, arguments[next]);
+  return request;
 }
 
-CommandLineAnswer readCommandLine(int argc, const char* const argv[]) {
-  CommandLineAnswer answer;
-  if (argc <= 1) return answer;
-  std::string_view first = argv[1];
-  if (first == "--help" || first == "--version") {
-    if (argc > 2) return unexpected(argv[2]);
-    answer.command = Command::answer;
-    answer.out = first == "--help" ? helpText : "binwise " BINWISE_VERSION "\n";
-    return answer;
-  }
-  if (first == "--export") {
-    if (argc > 2) return unexpected(argv[2]);
-    answer.command = Command::exportInventory;
-    return answer;
-  }
-  if (first == "--import") {
-    if (argc < 3) return usageError("--import needs the CSV file to read");
-    if (argc > 3) return unexpected(argv[3]);
-    answer.command = Command::importInventory;
-    answer.file = argv[2];
-    return answer;
-  }
-  return unexpected(first);
+CommandAnswer helpAnswer(std::span<const CommandOption> options) {
+  return {.out = "Usage: " + synopsis(options) + "\n" + std::string(about) + "\n" + optionLines(options) + "\n" +
+                 std::string(readMore)};
 }
 
-int giveAnswer(const CommandLineAnswer& answer) {
-  std::fwrite(answer.err.data(), 1, answer.err.size(), stderr);
-  std::fwrite(answer.out.data(), 1, answer.out.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s\n", diagnosticLine("standard output", std::strerror(errno)).c_str());
-    return exitFailure;
-  }
-  return answer.status;
-}
+CommandAnswer versionAnswer() { return {.out = "binwise " BINWISE_VERSION "\n"}; }

@@ -5,10 +5,6 @@
 #include <string>
 #include <string_view>
 
-// An argument or file name as a message shows it: control characters as
-// '?', so that a stray escape sequence cannot reach the terminal.
-std::string shownArgument(std::string_view argument);
-
 // "binwise: <file>: <message>", or "binwise: <message>" when file is empty,
-// without a line end; the file as shownArgument shows it.
+// without a line end; the file as shownText shows it.
 std::string diagnosticLine(std::string_view file, std::string_view message);

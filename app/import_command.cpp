@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "app/diagnostic.h"
@@ -13,7 +12,7 @@
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
 #include "store/inventory_table.h"
-#include "terminal/run_ending.h"
+#include "terminal/shown_text.h"
 
 namespace {
 
@@ -45,9 +44,9 @@ struct HeldLock {
 
 }  // namespace
 
-CommandLineAnswer importInventory(const std::string& file) {
-  resetProgramState();
-  try {
+CommandAnswer importInventory(const CommandRequest& request) {
+  const std::string& file = request.operands.front();
+  return runCommand([&] {
     // Taken before the data file is read, as a run takes it, so that no run
     // can start on it until the import is written.
     HeldLock held;
@@ -59,13 +58,13 @@ CommandLineAnswer importInventory(const std::string& file) {
                           "no data file yet; start binwise once first, which asks for the "
                           "technician's name and number");
     }
-    const std::string shownFile = shownArgument(file);
+    const std::string shownFile = shownText(file);
     std::string text;
     // The CSV file is named even when its name is empty.
     if (int error = readWholeFile(file, text)) return failedAnswer("", shownFile + ": " + std::strerror(error));
     ImportCheck check = checkImport(text, shownFile);
     if (!check.problems.empty()) {
-      CommandLineAnswer refused = failedAnswer("", check.problems[0]);
+      CommandAnswer refused = failedAnswer("", check.problems[0]);
       for (std::size_t i = 1; i < check.problems.size(); ++i) {
         refused.err += diagnosticLine("", check.problems[i]) + "\n";
       }
@@ -74,14 +73,7 @@ CommandLineAnswer importInventory(const std::string& file) {
     replaceItems(check.items);
     saveDataFile();
     const std::string items = program.itemCount == 1 ? "1 item" : std::to_string(program.itemCount) + " items";
-    CommandLineAnswer answer;
-    answer.command = Command::answer;
-    answer.out =
-        dataFileName() + ": " + items + " from " + shownFile + "; the file it replaced is " + backupFileName() + "\n";
-    return answer;
-  } catch (const RunFailure& failure) {
-    return failedAnswer(failure.file, failure.message);
-  } catch (const std::bad_alloc&) {
-    return failedAnswer("", "Out of memory");
-  }
+    return CommandAnswer{.out = dataFileName() + ": " + items + " from " + shownFile + "; the file it replaced is " +
+                                backupFileName() + "\n"};
+  });
 }

@@ -3,8 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "app/command_answer.h"
 #include "app/command_line.h"
 #include "app/diagnostic.h"
 #include "app/export_command.h"
@@ -14,26 +16,11 @@
 #include "terminal/device/ncurses_terminal.h"
 #include "terminal/device/spooler_printer.h"
 
-// Answers a command line that asks for something else than a run; otherwise
-// sets the terminal up, runs the program and gives the terminal back, so that
-// the lines for standard error then stay visible there.
-int main(int argc, char* argv[]) {
-  // Before anything touches the terminal or the data file.
-  CommandLineAnswer answer = readCommandLine(argc, argv);
-  switch (answer.command) {
-    case Command::run:
-      break;
-    case Command::answer:
-      return giveAnswer(answer);
-    case Command::exportInventory:
-      return giveAnswer(exportInventory());
-    case Command::importInventory:
-      // As in a run, a file-size limit fails the save's write as a full disk
-      // instead of killing the program in the middle of it.
-      std::signal(SIGXFSZ, SIG_IGN);
-      return giveAnswer(importInventory(answer.file));
-  }
+namespace {
 
+// Sets the terminal up, runs the program and gives the terminal back, so that
+// the lines for standard error then stay visible there.
+int runOnTerminal() {
   std::string whyNot;
   auto terminal = NcursesTerminal::open(whyNot);
   if (!terminal) {
@@ -57,4 +44,31 @@ int main(int argc, char* argv[]) {
   }
   for (const std::string& notice : outcome.notices) std::fprintf(stderr, "%s\n", notice.c_str());
   return outcome.status;
+}
+
+}  // namespace
+
+// Answers a command line that asks for something else than a run; otherwise
+// runs the program on the terminal.
+int main(int argc, char* argv[]) {
+  // Before anything touches the terminal or the data file.
+  const CommandLine line = readCommandLine(argc, argv);
+  if (const CommandAnswer* usageError = std::get_if<CommandAnswer>(&line)) return giveAnswer(*usageError);
+  const CommandRequest& request = std::get<CommandRequest>(line);
+  switch (request.command) {
+    case Command::run:
+      return runOnTerminal();
+    case Command::help:
+      return giveAnswer(helpAnswer());
+    case Command::version:
+      return giveAnswer(versionAnswer());
+    case Command::exportInventory:
+      return giveAnswer(exportInventory());
+    case Command::importInventory:
+      // As in a run, a file-size limit fails the save's write as a full disk
+      // instead of killing the program in the middle of it.
+      std::signal(SIGXFSZ, SIG_IGN);
+      return giveAnswer(importInventory(request));
+  }
+  return exitFailure;
 }

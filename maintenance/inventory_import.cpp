@@ -13,6 +13,7 @@
 #include "store/record_reader.h"
 #include "terminal/cp437.h"
 #include "terminal/entry_value.h"
+#include "terminal/shown_text.h"
 
 namespace {
 
@@ -98,15 +99,12 @@ std::string characterShown(char32_t c) {
   return shown + "\" (" + code + ")";
 }
 
-// A cell's text as a problem quotes it: control characters as '?', so that
-// none reaches the terminal.
+// A cell's text as a problem quotes it.
 std::string cellShown(std::string_view cell) {
   std::string shown = "\"";
-  for (char c : cell) {
-    unsigned char code = static_cast<unsigned char>(c);
-    shown += code < 32 || code == 127 ? '?' : c;
-  }
-  return shown + "\"";
+  shown += shownText(cell);
+  shown += '"';
+  return shown;
 }
 
 // Where each known column is in the rows: its field's index, or -1.

@@ -23,6 +23,7 @@
 
 #include "terminal/device/ending_signals.h"
 #include "terminal/run_ending.h"
+#include "terminal/shown_text.h"
 
 extern char** environ;
 
@@ -148,18 +149,13 @@ int startSpooler(pid_t& child, int& input, int errors, std::string_view title) {
   return 0;
 }
 
-// line without its trailing blanks and with its control characters as "?",
-// so that nothing lp says can work on the user's terminal.
+// line without its trailing blanks, as a message shows it, so that nothing lp
+// says can work on the user's terminal.
 std::string cleanLine(std::string_view line) {
   while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) {
     line.remove_suffix(1);
   }
-  std::string clean;
-  for (char c : line) {
-    unsigned char code = static_cast<unsigned char>(c);
-    clean += code < 32 || code == 127 ? '?' : c;
-  }
-  return clean;
+  return shownText(line);
 }
 
 // Adds trouble to troubles unless it is there already.

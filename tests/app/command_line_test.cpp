@@ -1,5 +1,8 @@
-// The built program's command line, run as a shell would run it but with no
-// terminal at all: standard input from /dev/null, TERM unset.
+// The command line: its grammar, read against options like the ones the
+// program takes; and the built program's, run as a shell would run it but
+// with no terminal at all: standard input from /dev/null, TERM unset.
+
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +12,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "tests/support/fixtures.h"
@@ -19,6 +24,123 @@ namespace fs = std::filesystem;
 namespace {
 
 using Ran = ProgramRun;
+
+// Options with each shape of what may follow one: nothing, a flag and a
+// needed operand, a needed and an optional operand, an optional one alone.
+constexpr std::string_view asIs[] = {"--as-is"};
+constexpr CommandOption grammar[] = {
+    {.name = "--plain", .command = Command::version, .help = "nothing follows"},
+    {.name = "--file",
+     .command = Command::importInventory,
+     .flags = asIs,
+     .needed = "the file to read",
+     .operands = "FILE",
+     .help = "a needed file\nand a flag before it"},
+    {.name = "--report",
+     .command = Command::help,
+     .needed = "what to report",
+     .optional = 1,
+     .operands = "stock|restock [SEARCH]",
+     .help = "a word and a search"},
+    {.name = "--search",
+     .command = Command::exportInventory,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "a search"},
+};
+constexpr std::string_view grammarUsage =
+    "usage: binwise [--plain | --file [--as-is] FILE | --report stock|restock [SEARCH] | --search [SEARCH]]\n";
+
+// The command line of arguments after the program's name, read against grammar.
+CommandLine readArguments(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv = {"binwise"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  return readCommandLine(static_cast<int>(argv.size() - 1), argv.data(), grammar);
+}
+
+TEST(CommandLineGrammar, AnOptionTakesItsFlagsThenItsOperands) {
+  const struct {
+    std::vector<std::string> arguments;
+    Command command;
+    std::vector<std::string> flags, operands;
+  } cases[] = {
+      {{}, Command::run, {}, {}},
+      {{"--plain"}, Command::version, {}, {}},
+      {{"--file", "a.csv"}, Command::importInventory, {}, {"a.csv"}},
+      {{"--file", "--as-is", "a.csv"}, Command::importInventory, {"--as-is"}, {"a.csv"}},
+      {{"--file", "--as-is", "--as-is", "a.csv"}, Command::importInventory, {"--as-is"}, {"a.csv"}},
+      // An operand may look like an option: only the option's own flags are taken as flags.
+      {{"--file", "--plain"}, Command::importInventory, {}, {"--plain"}},
+      {{"--file", ""}, Command::importInventory, {}, {""}},
+      {{"--report", "stock"}, Command::help, {}, {"stock"}},
+      {{"--report", "stock", "AB-1"}, Command::help, {}, {"stock", "AB-1"}},
+      {{"--search"}, Command::exportInventory, {}, {}},
+      {{"--search", "A12 "}, Command::exportInventory, {}, {"A12 "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    CommandLine line = readArguments(c.arguments);
+    const CommandRequest* request = std::get_if<CommandRequest>(&line);
+    ASSERT_NE(request, nullptr) << std::get<CommandAnswer>(line).err;
+    EXPECT_EQ(request->command, c.command);
+    EXPECT_EQ(request->flags, c.flags);
+    EXPECT_EQ(request->operands, c.operands);
+  }
+}
+
+TEST(CommandLineGrammar, AnythingElseIsAUsageErrorNamingWhatIsWrong) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--bogus"}, "unexpected argument '--bogus'"},
+      {{"--as-is", "a.csv"}, "unexpected argument '--as-is'"},  // a flag is not an option
+      {{"--plain", "x"}, "unexpected argument 'x'"},
+      {{"--file"}, "--file needs the file to read"},
+      {{"--file", "--as-is"}, "--file needs the file to read"},
+      {{"--file", "a.csv", "--as-is"}, "unexpected argument '--as-is'"},  // the flags come first
+      {{"--file", "a.csv", "b.csv"}, "unexpected argument 'b.csv'"},
+      {{"--report"}, "--report needs what to report"},
+      {{"--report", "stock", "AB", "\x1b[2J"}, "unexpected argument '?[2J'"},
+      {{"--search", "a", "b"}, "unexpected argument 'b'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    CommandLine line = readArguments(c.arguments);
+    const CommandAnswer* answer = std::get_if<CommandAnswer>(&line);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->status, exitUsage);
+    EXPECT_EQ(answer->out, "");
+    EXPECT_EQ(answer->err, "binwise: " + c.problem + "; " + std::string(grammarUsage));
+  }
+}
+
+// A program started with no arguments at all, not even its name, is a run.
+TEST(CommandLineGrammar, NoProgramNameIsARun) {
+  const char* const argv[] = {nullptr};
+  CommandLine line = readCommandLine(0, argv, grammar);
+  ASSERT_TRUE(std::holds_alternative<CommandRequest>(line));
+  EXPECT_EQ(std::get<CommandRequest>(line).command, Command::run);
+}
+
+// Every option's text begins in one column, two blanks after the longest
+// option, its further lines too.
+TEST(CommandLineGrammar, HelpShowsTheUsageAndEachOptionWithItsText) {
+  CommandAnswer help = helpAnswer(grammar);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("U" + std::string(grammarUsage.substr(1)), 0), 0u) << help.out;
+  const std::string options =
+      "\n"
+      "  --plain                          nothing follows\n"
+      "  --file [--as-is] FILE            a needed file\n"
+      "                                   and a flag before it\n"
+      "  --report stock|restock [SEARCH]  a word and a search\n"
+      "  --search [SEARCH]                a search\n"
+      "\n";
+  EXPECT_NE(help.out.find(options), std::string::npos) << help.out;
+}
 
 // The names in directory.
 std::set<std::string> entries(const fs::path& directory) {
