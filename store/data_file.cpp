@@ -12,9 +12,9 @@
 #include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
+#include "store/record_format.h"
 #include "store/record_reader.h"
 #include "store/safe_replacement.h"
-#include "terminal/number_format.h"
 #include "terminal/run_ending.h"
 
 namespace {
@@ -62,39 +62,6 @@ InventoryRecord headerRecord() {
   header.description = "no";
   header.price = "no";
   return header;
-}
-
-// A text field in quotes at full width; a double quote inside would end the
-// field on reading, so it is written as an apostrophe.
-template <std::size_t N>
-char* writeQuoted(char* out, const FixedText<N>& field) {
-  *out++ = '"';
-  for (std::size_t i = 0; i < N; ++i) out[i] = field.bytes[i] == '"' ? '\'' : field.bytes[i];
-  out += N;
-  *out++ = '"';
-  return out;
-}
-
-// The most bytes of a record line: four quoted fields, two numbers, five
-// commas and the line end.
-constexpr std::size_t longestRecordLine =
-    partNumberWidth + binWidth + descriptionWidth + priceWidth + 4 * 2 + 2 * fileNumberLength + 5 + 2;
-
-char* writeRecordLine(char* out, const InventoryRecord& record) {
-  out = writeQuoted(out, record.partNumber);
-  *out++ = ',';
-  out = writeQuoted(out, record.bin);
-  *out++ = ',';
-  out = writeFileNumber(out, record.have);
-  *out++ = ',';
-  out = writeFileNumber(out, record.want);
-  *out++ = ',';
-  out = writeQuoted(out, record.description);
-  *out++ = ',';
-  out = writeQuoted(out, record.price);
-  *out++ = '\r';
-  *out++ = '\n';
-  return out;
 }
 
 // The whole file: the header line, then one line per item, written straight
