@@ -27,7 +27,6 @@ struct FixedText {
   // The whole field, padding included.
   std::string_view view() const { return std::string_view(bytes.data(), N); }
   std::string str() const { return std::string(bytes.data(), N); }
-  static constexpr std::size_t width = N;
 };
 
 inline constexpr std::size_t partNumberWidth = 15;
