@@ -25,8 +25,6 @@ struct RecordReader {
 
 // A reader of the open file fd (not closed by the reader).
 void startReadingFile(RecordReader& reader, int fd);
-// A reader of the given bytes, which must outlive it.
-void startReadingBytes(RecordReader& reader, std::string_view bytes);
 
 // True when no further byte can be read or the next one is Ctrl-Z.
 // Throws RunFailure when the file cannot be read.
@@ -53,3 +51,8 @@ void readRecord(RecordReader& reader, InventoryRecord& record);
 // returns how many were read. A whole record beyond the last slot fails the
 // read as an over-full file. Throws RunFailure.
 int readAllRecords(RecordReader& reader, InventoryTable& table);
+
+// For tests, fuzzing and benchmarks only.
+
+// A reader of the given bytes, which must outlive it.
+void startReadingBytes(RecordReader& reader, std::string_view bytes);

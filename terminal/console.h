@@ -48,5 +48,7 @@ std::string takeWaitingKey();
 // waits for one key, which is not shown. Returns at once when the keyboard is gone.
 void discardKeysAndWait();
 
-// The screen as the console holds it, for tests.
+// For tests, fuzzing and benchmarks only.
+
+// The screen as the console holds it.
 const ScreenModel& consoleScreen();

@@ -87,13 +87,11 @@ struct WholeValue {
 };
 WholeValue wholeValueOf(const NumberScan& scan);
 
+// For tests, fuzzing and benchmarks only.
+
 // The data file's reading of a whole number field's text (which holds no
 // space, comma or CR): the longest leading decimal, &H or &O number after
 // tabs and LFs; other trailing text is ignored, text that does not begin with
-// a number (and the empty text) gives 0. overflow is set when the value lies
-// beyond the single-precision range.
-struct FileNumber {
-  bool overflow = false;
-  float value = 0;
-};
-FileNumber readFileNumber(std::string_view field);
+// a number (and the empty text) gives 0. The record reader scans its fields
+// in pieces instead; this is the same reading of a whole text at once.
+SingleValue readFileNumber(std::string_view field);

@@ -29,5 +29,8 @@ void screenLineEnd(ScreenModel& screen);
 void screenPrintItem(ScreenModel& screen, std::string_view text, Ending ending);
 // Moves to column n of the line with blanks (n < 1 counts as 1, n > 80 wraps).
 void screenTab(ScreenModel& screen, int column);
-// The 80 bytes of line row (1..25).
+
+// For tests, fuzzing and benchmarks only.
+
+// The 80 bytes of line row (1..25); blanks for a row outside the screen.
 std::string screenLine(const ScreenModel& screen, int row);
