@@ -40,7 +40,8 @@ enum class NumberStage : std::uint8_t {
 // A number being read. A decimal one is 0.digits * 10^(pointAt + exponent);
 // a based one is mantissa * 2^shift, with lower bits that are nonzero when
 // sticky is set. A new one is ready to be fed; only source is for the caller
-// to set, the other fields are read through the functions below.
+// to set. The scan fills the other fields, which callers read as they stand
+// (found, fed, length, hasPoint, ...).
 struct NumberScan {
   NumberText source = NumberText::typedEntry;
   NumberStage stage = NumberStage::beforeNumber;
