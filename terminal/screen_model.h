@@ -24,6 +24,8 @@ void screenClear(ScreenModel& screen);
 void screenWriteChar(ScreenModel& screen, unsigned char byte);
 // Moves to column 1 of the next line, scrolling lines 1..24 up on line 24.
 void screenLineEnd(ScreenModel& screen);
+// Moves lines 2..24 up to 1..23 and blanks line 24; line 25 and the cursor stay.
+void screenScrollUp(ScreenModel& screen);
 // Prints one item: a line end first if it does not fit the rest of a started
 // line, then its bytes, then the ending.
 void screenPrintItem(ScreenModel& screen, std::string_view text, Ending ending);
