@@ -20,29 +20,17 @@ std::string lineOf(const InventoryRecord& record) {
   return std::string(line, writeRecordLine(line, record));
 }
 
-InventoryRecord recordOf(std::string_view partNumber, std::string_view bin, float have, float want,
-                         std::string_view description, std::string_view price) {
-  InventoryRecord record;
-  record.partNumber = partNumber;
-  record.bin = bin;
-  record.have = have;
-  record.want = want;
-  record.description = description;
-  record.price = price;
-  return record;
-}
-
 TEST(RecordFormat, WritesTheSixFieldsOfARecordAsOneLine) {
   const struct {
     const char* what;
     InventoryRecord record;
     std::string line;
   } cases[] = {
-      {"an item of the example file", recordOf("AB-1234", "A12", 5, 10, "DRUM UNIT", "12.50"),
+      {"an item of the example file", itemRecord("AB-1234", "A12", 5, 10, "12.50", "DRUM UNIT"),
        "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"},
-      {"numbers in their file form", recordOf("P", "B", 12345678, -0.05f, "", ""),
+      {"numbers in their file form", itemRecord("P", "B", 12345678, -0.05f, "", ""),
        "\"P              \",\"B   \",1.234568E+07,-.05,\"" + std::string(31, ' ') + "\",\"        \"\r\n"},
-      {"double quotes as apostrophes, commas kept", recordOf("\"Q\"", "\"", 0, 0.5f, "6\" RULER, \"BIG\"", "1,50\""),
+      {"double quotes as apostrophes, commas kept", itemRecord("\"Q\"", "\"", 0, 0.5f, "1,50\"", "6\" RULER, \"BIG\""),
        "\"'Q'            \",\"'   \",0,.5,\"6' RULER, 'BIG'                \",\"1,50'   \"\r\n"},
       {"a slot never written: its zero bytes inside the quotes", InventoryRecord{},
        "\"" + std::string(15, '\0') + "\",\"" + std::string(4, '\0') + "\",0,0,\"" + std::string(31, '\0') + "\",\"" +
@@ -55,7 +43,7 @@ TEST(RecordFormat, WritesTheSixFieldsOfARecordAsOneLine) {
 // record, and the longest records fill it.
 TEST(RecordFormat, NoLineIsLongerThanTheBound) {
   const std::string full(31, 'W');
-  InventoryRecord widest = recordOf(full, full, -1.234568e7f, -1.401298e-45f, full, full);
+  InventoryRecord widest = itemRecord(full, full, -1.234568e7f, -1.401298e-45f, full, full);
   EXPECT_EQ(lineOf(widest).size(), longestRecordLine);
 
   // Numbers of every size and sign, sampled over the bit patterns of the
