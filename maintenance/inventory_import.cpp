@@ -10,7 +10,7 @@
 
 #include "store/csv.h"
 #include "store/inventory_columns.h"
-#include "store/record_reader.h"
+#include "store/record_format.h"
 #include "terminal/cp437.h"
 #include "terminal/entry_value.h"
 #include "terminal/shown_text.h"

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "store/data_file_lock.h"
+#include "store/data_file_state.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
+#include "store/record_format.h"
 #include "store/record_reader.h"
 #include "store/safe_replacement.h"
-#include "terminal/number_format.h"
 #include "terminal/run_ending.h"
 
 namespace {
@@ -64,39 +65,6 @@ InventoryRecord headerRecord() {
   return header;
 }
 
-// A text field in quotes at full width; a double quote inside would end the
-// field on reading, so it is written as an apostrophe.
-template <std::size_t N>
-char* writeQuoted(char* out, const FixedText<N>& field) {
-  *out++ = '"';
-  for (std::size_t i = 0; i < N; ++i) out[i] = field.bytes[i] == '"' ? '\'' : field.bytes[i];
-  out += N;
-  *out++ = '"';
-  return out;
-}
-
-// The most bytes of a record line: four quoted fields, two numbers, five
-// commas and the line end.
-constexpr std::size_t longestRecordLine =
-    partNumberWidth + binWidth + descriptionWidth + priceWidth + 4 * 2 + 2 * fileNumberLength + 5 + 2;
-
-char* writeRecordLine(char* out, const InventoryRecord& record) {
-  out = writeQuoted(out, record.partNumber);
-  *out++ = ',';
-  out = writeQuoted(out, record.bin);
-  *out++ = ',';
-  out = writeFileNumber(out, record.have);
-  *out++ = ',';
-  out = writeFileNumber(out, record.want);
-  *out++ = ',';
-  out = writeQuoted(out, record.description);
-  *out++ = ',';
-  out = writeQuoted(out, record.price);
-  *out++ = '\r';
-  *out++ = '\n';
-  return out;
-}
-
 // The whole file: the header line, then one line per item, written straight
 // into the text that is handed to the disk.
 std::string fileContent(const InventoryRecord& header) {
@@ -118,9 +86,9 @@ void removeLeftoversOf(const std::string& path) {
 // The rescue file this run wrote is out of date once a save has succeeded:
 // it goes, so that nothing offers to bring back an older list.
 void removeRescueOfThisRun() {
-  if (!program.rescueFileWritten) return;
-  FileIdentity written = *program.rescueFileWritten;
-  program.rescueFileWritten.reset();
+  if (!dataFileState.rescueFileWritten) return;
+  FileIdentity written = *dataFileState.rescueFileWritten;
+  dataFileState.rescueFileWritten.reset();
   std::string file;
   if (followLinks(rescueFileName(), file) != 0) return;
   struct stat status;
@@ -131,7 +99,7 @@ void removeRescueOfThisRun() {
 }  // namespace
 
 std::string dataFileName() {
-  if (!program.dataFileName.empty()) return program.dataFileName;
+  if (!dataFileState.name.empty()) return dataFileState.name;
   return findDataFileName().value_or(std::string(defaultName));
 }
 
@@ -145,13 +113,13 @@ bool rescueFileExists() {
 }
 
 bool loadDataFile() {
-  program.dataFileName = findDataFileName().value_or(std::string(defaultName));
-  int fd = fileSystem.open(program.dataFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  dataFileState.name = findDataFileName().value_or(std::string(defaultName));
+  int fd = fileSystem.open(dataFileState.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
     // Only a data file that does not exist is a first run: its save would
     // replace whatever else has that name.
     if (errno == ENOENT) return false;
-    throw RunFailure{readErrorMessage(errno), program.dataFileName};
+    throw RunFailure{readErrorMessage(errno), dataFileState.name};
   }
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {
@@ -159,11 +127,11 @@ bool loadDataFile() {
     // replace the file.
     int error = errno;
     fileSystem.close(fd);
-    throw RunFailure{fileErrorMessage(error), program.dataFileName};
+    throw RunFailure{fileErrorMessage(error), dataFileState.name};
   }
   if (!S_ISREG(status.st_mode)) {
     fileSystem.close(fd);
-    throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES), program.dataFileName};
+    throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES), dataFileState.name};
   }
   // Read straight into the table, which a fresh start holds all zero; a
   // file that fails to load leaves it so.
@@ -173,7 +141,7 @@ bool loadDataFile() {
   } catch (RunFailure& failure) {
     fileSystem.close(fd);
     program.table.fill(InventoryRecord{});
-    failure.file = program.dataFileName;
+    failure.file = dataFileState.name;
     throw;
   } catch (...) {
     fileSystem.close(fd);
@@ -210,7 +178,7 @@ bool saveRescueFile() {
     if (replaceFile(name, fileContent(headerRecord())) != 0) return false;
     struct stat status;
     if (fileSystem.stat(name.c_str(), &status) == 0) {
-      program.rescueFileWritten = FileIdentity{status.st_dev, status.st_ino};
+      dataFileState.rescueFileWritten = FileIdentity{status.st_dev, status.st_ino};
     }
     return true;
   } catch (...) {

@@ -12,7 +12,8 @@
 // Makes device the console's terminal and starts afresh: cleared screen,
 // empty keyboard queue. Call once per run, before anything is shown.
 void useTerminal(TerminalDevice& device);
-// Prepares the 80 x 25 light grey on blue screen: cleared, cursor at 1,1.
+// Starts the run's 80 x 25 screen: cleared, cursor at 1,1. Its colours are the
+// terminal device's, which draws it light grey on blue.
 void setUpScreen();
 
 // Blanks the whole screen and puts the cursor on line 1, column 1.
@@ -48,5 +49,7 @@ std::string takeWaitingKey();
 // waits for one key, which is not shown. Returns at once when the keyboard is gone.
 void discardKeysAndWait();
 
-// The screen as the console holds it, for tests.
+// For tests, fuzzing and benchmarks only.
+
+// The screen as the console holds it.
 const ScreenModel& consoleScreen();

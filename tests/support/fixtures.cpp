@@ -73,16 +73,22 @@ std::string padded(std::string_view text, std::size_t width) {
   return field;
 }
 
-void listItem(std::string_view partNumber, std::string_view bin, float have, float want, std::string_view price,
-              std::string_view description) {
-  program.itemCount = static_cast<std::int16_t>(program.itemCount + 1);
-  InventoryRecord& record = program.table[program.itemCount];
+InventoryRecord itemRecord(std::string_view partNumber, std::string_view bin, float have, float want,
+                           std::string_view price, std::string_view description) {
+  InventoryRecord record;
   record.partNumber = partNumber;
   record.bin = bin;
   record.have = have;
   record.want = want;
   record.price = price;
   record.description = description;
+  return record;
+}
+
+void listItem(std::string_view partNumber, std::string_view bin, float have, float want, std::string_view price,
+              std::string_view description) {
+  program.itemCount = static_cast<std::int16_t>(program.itemCount + 1);
+  program.table[program.itemCount] = itemRecord(partNumber, bin, have, want, price, description);
 }
 
 void listItems(const std::vector<Item>& items) {

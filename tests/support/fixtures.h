@@ -57,6 +57,9 @@ void fillExample();
 
 // Text cut or padded to width, as a fixed-width field holds it.
 std::string padded(std::string_view text, std::size_t width);
+// A record holding the given fields, each put in by the fixed-width rule.
+InventoryRecord itemRecord(std::string_view partNumber, std::string_view bin, float have, float want,
+                           std::string_view price, std::string_view description);
 // Appends an item in the slot after the last.
 void listItem(std::string_view partNumber, std::string_view bin = "B1", float have = 1, float want = 2,
               std::string_view price = "1.00", std::string_view description = "part");

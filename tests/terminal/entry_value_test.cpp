@@ -294,7 +294,7 @@ TEST(ReadFileNumber, LongestNumericBeginning) {
       {std::string(1'000'000, '1') + "x", true, 0},
   };
   for (const auto& c : cases) {
-    const FileNumber number = readFileNumber(c.field);
+    const SingleValue number = readFileNumber(c.field);
     EXPECT_EQ(number.overflow, c.overflow) << "field [" << c.field.substr(0, 40) << "]";
     if (!c.overflow) {
       EXPECT_TRUE(sameFloat(c.value, number.value)) << "field [" << c.field << "]";
@@ -311,7 +311,7 @@ TEST(NumberRoundTrip, TextReadBackGivesTheSameText) {
       float x;
       std::memcpy(&x, &pattern, sizeof x);
       const std::string text = fileNumberText(x);
-      const FileNumber read = readFileNumber(text);
+      const SingleValue read = readFileNumber(text);
       ASSERT_FALSE(read.overflow) << text;
       ASSERT_EQ(fileNumberText(read.value), text);
       const NumberEntry typed = convertNumberEntry(singleText(x));

@@ -1,0 +1,3 @@
+#include "store/data_file_state.h"
+
+DataFileState dataFileState;
