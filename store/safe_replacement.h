@@ -19,6 +19,23 @@
 // 0 or the errno value of the step that failed.
 int replaceFile(const std::string& path, std::string_view content);
 
+// Replaces the entry named path itself with content, as replaceFile does a
+// file: a symbolic link there is replaced by the new file, never followed.
+int replaceEntry(const std::string& path, std::string_view content);
+
+// Writes content to a new file named path, which must not exist yet: the
+// file is written and flushed under a fresh name, then given its name
+// without replacing anything, and the directory is flushed. Returns 0,
+// EEXIST when path is taken (nothing left behind), or the errno value of
+// the step that failed.
+int createFile(const std::string& path, std::string_view content);
+
+// Gives the entry named from (a link is not followed) the name to beside it,
+// which must not exist yet, and flushes the directory. Returns 0, EEXIST
+// when to is taken (nothing changed), or the errno value of the step that
+// failed, from still naming the entry.
+int renameWithoutReplacing(const std::string& from, const std::string& to);
+
 // What a replacement that keeps a backup did.
 struct BackupReplacement {
   int error = 0;              // 0, or the errno value of the step that failed
