@@ -18,6 +18,7 @@
 #include "store/data_file_lock.h"
 #include "store/first_run_setup.h"
 #include "store/inventory_table.h"
+#include "store/rescue_file.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
 #include "terminal/run_ending.h"
@@ -77,9 +78,6 @@ Screen afterEnding(RunOutcome& outcome) {
     outcome.status = exitBreak;
     return Screen::runEnded;
   } catch (const RunInterrupted& interrupted) {
-    // A cut-off run keeps the work beside the data file; an interrupt key
-    // from the technician abandons it like break.
-    if (interrupted.signal != SIGINT) saveRescueFile();
     outcome.status = exitBySignal + (interrupted.signal != 0 ? interrupted.signal : SIGHUP);
     return Screen::runEnded;
   } catch (const std::bad_alloc&) {
@@ -113,10 +111,11 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
     }
   }
   unlockDataFile();
-  if (rescueFileExists()) {
-    const std::string rescue = rescueFileName();
+  // A quit has saved the work; every other end leaves it where the run kept it.
+  if (const std::string kept = rescueFileOfThisRun(); !kept.empty() && outcome.status != exitQuit) {
+    const bool offered = kept == rescueFileName();
     outcome.notices.push_back(diagnosticLine(
-        "", rescue + " holds work from an interrupted run; to restore it: mv " + rescue + " " + dataFileName()));
+        "", "the work of this run is kept in " + kept + (offered ? "; the next start offers it back" : "")));
   }
   return outcome;
 }

@@ -30,7 +30,7 @@ const std::string changedFile =
     "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 const char* const rescueNotice =
-    "binwise: RARE.001.save holds work from an interrupted run; to restore it: mv RARE.001.save RARE.001\n";
+    "binwise: the work of this run is kept in RARE.001.save; the next start offers it back\n";
 
 // From the welcome screen: XY-9's quantity on hand set to 7 in the update
 // section, and back at the main menu.
@@ -114,8 +114,8 @@ TEST_F(BinaryTest, FirstRunQuitWritesTheFileAndGivesTheTerminalBack) {
 }
 
 // Every signal that would end the program: the terminal given back, the
-// work in the rescue file (but for SIGINT, which abandons it like break),
-// the data file untouched, and the shell's status for the signal.
+// work in the rescue file (nothing there when nothing changed), the data
+// file untouched, and the shell's status for the signal.
 TEST_F(BinaryTest, EveryEndingSignalGivesTheTerminalBackAndKeepsTheWork) {
   struct Case {
     int signal;
@@ -144,11 +144,11 @@ TEST_F(BinaryTest, EveryEndingSignalGivesTheTerminalBackAndKeepsTheWork) {
     EXPECT_EQ(readFile("RARE.001"), exampleFile);
     EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
     EXPECT_TRUE(leftTheAlternateScreen(session.output()));
-    if (c.signal == SIGINT) {
+    if (c.atPause) {
       EXPECT_FALSE(fs::exists(path("RARE.001.save")));
       EXPECT_EQ(readFile("err"), "");
     } else {
-      EXPECT_EQ(readFile("RARE.001.save"), c.atPause ? exampleFile : changedFile);
+      EXPECT_EQ(readFile("RARE.001.save"), changedFile);
       EXPECT_EQ(readFile("err"), rescueNotice);
     }
   }
@@ -158,13 +158,14 @@ TEST_F(BinaryTest, TerminalGoingAwayKeepsTheWork) {
   writeFile("RARE.001", exampleFile);
   PtySession session(options());
   ASSERT_TRUE(session.waitFor("push a key"));
+  ASSERT_TRUE(changeQuantity(session));
   session.send("3");
   ASSERT_TRUE(session.waitFor("enter number? 3"));
   session.closeTerminal();
 
   EXPECT_EQ(session.waitExit(), 129);  // a hang-up, however it was noticed
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
-  EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
 }
 
 // A file-size limit fails the save as a full disk would; the work stays, and

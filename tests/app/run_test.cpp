@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ const std::string changedFile =
     "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 const char* const rescueNotice =
-    "binwise: RARE.001.save holds work from an interrupted run; to restore it: mv RARE.001.save RARE.001";
+    "binwise: the work of this run is kept in RARE.001.save; the next start offers it back";
 
 // Every run starts in a fresh, empty directory of its own; the screen at
 // every wait for a key is kept, so that a test can look at screens that
@@ -135,12 +137,14 @@ TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
   EXPECT_FALSE(fs::exists("RARE.001.save"));
 }
 
-// A save onto a full disk: the report, the old file as it was and nothing
-// else, then the main menu as ever; the quit once there is room writes the work.
+// A disk full from the change on: the change cannot be kept and the screen
+// says so, the save fails with its report, the old file as it was and
+// nothing else, then the main menu as ever; the quit once there is room
+// writes the work.
 TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   writeFile("RARE.001", exampleFile);
   static int fullDiskFlushes;
-  fullDiskFlushes = 2;  // the data file's new contents and the rescue file's
+  fullDiskFlushes = 3;  // the rescue file's after the change, the data file's, the rescue file's again
   fileSystem.fsync = [](int fd) {
     if (fullDiskFlushes == 0) return realFileSystem().fsync(fd);
     --fullDiskFlushes;
@@ -167,6 +171,9 @@ TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   EXPECT_EQ(outcome.failureMessage, "");
   EXPECT_TRUE(outcome.notices.empty());
   EXPECT_TRUE(terminal.script.empty());
+  const ScreenModel* notice = terminal.findLine(1, "Your work could not be kept in RARE.001.save: Disk full");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(trimmedLine(*notice, 3), "just push enter to quit") << "the next pass, one line down";
   auto report = std::find_if(terminal.screens.begin(), terminal.screens.end(), [](const ScreenModel& screen) {
     return trimmedLine(screen, 4) == "Hit any key to return to main menu";
   });
@@ -188,9 +195,10 @@ TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
 }
 
-// A data file that may not be written: the work goes to the rescue file,
-// and the report says so; break from the menu still abandons the run.
-TEST_F(RunTest, SaveRefusedKeepsTheWorkInTheRescueFileAndBreakStillAbandons) {
+// A data file that may not be written: the work is in the rescue file,
+// and the report says so; break from the menu ends the run, the work left
+// there for the next start.
+TEST_F(RunTest, SaveRefusedKeepsTheWorkInTheRescueFileAndBreakLeavesItThere) {
   writeFile("RARE.001", exampleFile);
   ASSERT_EQ(chmod("RARE.001", 0444), 0);
   terminal.press(shiftAlone);
@@ -235,21 +243,6 @@ TEST_F(RunTest, RescueFileOfAFailedSaveGoesOnceTheSaveSucceeds) {
   EXPECT_EQ(readFile("RARE.001"), changedFile);
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
   EXPECT_TRUE(outcome.notices.empty());
-}
-
-// A rescue file that this run did not write is never removed, and every
-// ending names it.
-TEST_F(RunTest, RescueFileOfAnEarlierRunStaysAndIsNamedAtTheEnd) {
-  writeFile("RARE.001", exampleFile);
-  writeFile("RARE.001.save", changedFile);
-  terminal.press(shiftAlone);
-  terminal.press("6\r");
-
-  RunOutcome outcome = run();
-
-  EXPECT_EQ(outcome.status, exitQuit);
-  EXPECT_EQ(outcome.notices, std::vector<std::string>{rescueNotice});
-  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
 }
 
 // Another run holds the data file: refused at start, before any set-up, and
@@ -312,41 +305,53 @@ TEST_F(RunTest, BreakDuringAFirstRunLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(directory));
 }
 
-// A cut-off run keeps the work in RARE.001.save; the interrupt key abandons
-// it. The status is the shell's for the signal, a lost terminal a hang-up's.
-TEST_F(RunTest, CutOffRunsKeepTheTableBesideTheDataFile) {
+// However a run is cut off (break, a signal, the interrupt key, a lost
+// terminal), the data file stays as it was and the work of the run is in
+// RARE.001.save already: nothing is written at the end, and a run that
+// changed nothing leaves nothing. The status is the shell's for the signal,
+// a lost terminal a hang-up's.
+TEST_F(RunTest, CutOffRunsLeaveTheirWorkInTheRescueFile) {
   struct Case {
     const char* cause;
-    int signal;  // 0: the keyboard went away
-    bool rescued;
+    Key key;  // the last key, or inputLost: the keyboard went away
     int status;
   };
   const Case cases[] = {
-      {"lost input", 0, true, 129},    {"SIGHUP", SIGHUP, true, 129},   {"SIGTERM", SIGTERM, true, 143},
-      {"SIGQUIT", SIGQUIT, true, 131}, {"SIGUSR1", SIGUSR1, true, 138}, {"SIGINT", SIGINT, false, 130},
+      {"lost input", plainKey(KeyKind::inputLost), 129},
+      {"break", plainKey(KeyKind::breakKey), exitBreak},
+      {"SIGINT", Key{KeyKind::endingSignal, 0, SIGINT}, 130},
+      {"SIGHUP", Key{KeyKind::endingSignal, 0, SIGHUP}, 129},
+      {"SIGTERM", Key{KeyKind::endingSignal, 0, SIGTERM}, 143},
+      {"SIGQUIT", Key{KeyKind::endingSignal, 0, SIGQUIT}, 131},
+      {"SIGUSR1", Key{KeyKind::endingSignal, 0, SIGUSR1}, 138},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cause);
-    fs::remove("RARE.001.save");
-    writeFile("RARE.001", exampleFile);
-    ScriptedTerminal cutOff;
-    cutOff.keepScreens = true;
-    cutOff.press(shiftAlone);
-    if (c.signal != 0) cutOff.press(Key{KeyKind::endingSignal, 0, c.signal});
+    for (bool changed : {false, true}) {
+      SCOPED_TRACE(std::string(c.cause) + (changed ? " after a change" : " with nothing changed"));
+      fs::remove("RARE.001.save");
+      writeFile("RARE.001", exampleFile);
+      ScriptedTerminal cutOff;
+      cutOff.press(shiftAlone);
+      if (changed) cutOff.press(changeQuantity);
+      if (c.key.kind != KeyKind::inputLost) cutOff.press(c.key);
+      cutOff.press("x");  // the key the break's ending waits for
+      int written = 0;
+      cutOff.atWait = [&](const ScreenModel&) { written = fs::exists("RARE.001.save") ? 1 : 0; };
 
-    RunOutcome outcome = runBinwise(cutOff, printer);
+      RunOutcome outcome = runBinwise(cutOff, printer);
 
-    EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(outcome.failureMessage, "");
-    EXPECT_EQ(readFile("RARE.001"), exampleFile);
-    EXPECT_EQ(fs::exists("RARE.001.save"), c.rescued);
-    if (c.rescued) {
-      EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
-      EXPECT_EQ(outcome.notices, std::vector<std::string>{rescueNotice});
-    } else {
-      EXPECT_TRUE(outcome.notices.empty());
+      EXPECT_EQ(outcome.status, c.status);
+      EXPECT_EQ(outcome.failureMessage, "");
+      EXPECT_EQ(readFile("RARE.001"), exampleFile);
+      EXPECT_EQ(fs::exists("RARE.001.save"), changed);
+      if (changed) {
+        EXPECT_EQ(written, 1) << "on the disk before the cut";
+        EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+        EXPECT_EQ(outcome.notices, std::vector<std::string>{rescueNotice});
+      } else {
+        EXPECT_TRUE(outcome.notices.empty());
+      }
     }
-    EXPECT_EQ(cutOff.screens.size(), 2u);  // no wait after the cut
   }
 }
 

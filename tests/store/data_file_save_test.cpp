@@ -190,39 +190,4 @@ TEST_F(DataFileSave, RefusesWhatCannotBeWrittenAndKeepsTheOldFile) {
   EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
 }
 
-TEST_F(DataFileSave, RescueFileGoesBesideAndNeverTouchesTheDataFile) {
-  writeFile("RARE.001", "old");
-  fillExample();
-  saveRescueFile();
-  EXPECT_EQ(readFile("RARE.001"), "old");
-  EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
-  EXPECT_EQ(program.table[0].partNumber.str(), std::string(15, '\0')) << "the table is left as it was";
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
-
-  // Nowhere to write: nothing thrown, nothing changed.
-  std::filesystem::remove("RARE.001.save");
-  ASSERT_EQ(mkdir("RARE.001.save", 0755), 0);
-  EXPECT_NO_THROW(saveRescueFile());
-  EXPECT_EQ(readFile("RARE.001"), "old");
-}
-
-// What a run keeps about its data file (the name found, the rescue file it
-// wrote) goes with the rest of its values at a fresh start.
-TEST_F(DataFileSave, AFreshStartForgetsTheFileTheLastRunFoundAndItsRescue) {
-  writeFile("rare.001", exampleFile);
-  ASSERT_TRUE(loadDataFile());
-  ASSERT_TRUE(saveRescueFile());
-  ASSERT_EQ(readFile("rare.001.save"), exampleFile);
-  writeFile("RARE.001", exampleFile);
-  EXPECT_EQ(dataFileName(), "rare.001") << "the name found at the load holds for the run";
-
-  resetProgramState();
-  EXPECT_EQ(dataFileName(), "RARE.001");
-  std::filesystem::remove("RARE.001");
-  ASSERT_TRUE(loadDataFile());
-  fillExample();
-  saveDataFile();
-  EXPECT_EQ(readFile("rare.001.save"), exampleFile) << "another run's rescue file stays";
-}
-
 }  // namespace

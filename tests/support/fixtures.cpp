@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
@@ -31,6 +32,8 @@ void InWorkDirectory::SetUp() {
 }
 
 void InWorkDirectory::TearDown() {
+  // A lock left held would cover whatever directory comes next with its inode.
+  unlockDataFile();
   fileSystem = realFileSystem();
   std::filesystem::current_path(previous);
   if (directory.empty()) return;

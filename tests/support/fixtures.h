@@ -28,7 +28,8 @@ class FreshProgram : public ::testing::Test {
 };
 
 // A fresh program in a new empty directory made current, with the real file
-// system calls in use; the directory goes when the test ends.
+// system calls in use; the directory goes when the test ends, and with it
+// the data file's lock if the test took it.
 class InWorkDirectory : public FreshProgram {
  protected:
   void SetUp() override;
