@@ -11,6 +11,6 @@
 // backup; says so in out (status 0). Everything is checked before anything is written: any problem
 // is refused with status 1, every problem a line in err, the data file left
 // as it was. Refused too: no data file yet (the first run records the
-// technician), a data file that fails to load, and a data file that a run
-// holds.
+// technician), a data file that fails to load, a data file that a run
+// holds, and an interrupted run's work waiting in the rescue file.
 CommandAnswer importInventory(const CommandRequest& request);

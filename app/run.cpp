@@ -13,6 +13,7 @@
 #include "reports/stock_report.h"
 #include "screens/about_pages.h"
 #include "screens/main_menu.h"
+#include "screens/rescue_offer.h"
 #include "screens/welcome_screen.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
@@ -28,6 +29,8 @@ namespace {
 // Runs one screen and returns the screen it hands control to.
 Screen step(Screen screen) {
   switch (screen) {
+    case Screen::rescueOffer:
+      return rescueOffer();
     case Screen::startSection:
       return startSection();
     case Screen::firstRunSetup:
@@ -98,10 +101,18 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
 
   RunOutcome outcome;
   Screen next = Screen::startSection;
-  // One run per data file, from before it is read (or set up) to the end.
-  if (lockDataFile(dataFileName()) == LockOutcome::inUse) {
-    next = endByFailure("Permission denied", outcome, dataFileName());
-    outcome.notices.push_back(diagnosticLine(dataFileName(), "another run of binwise is using this data file"));
+  // One run per data file, from before it is read (or set up) to the end;
+  // only a run that holds it may settle what an earlier one left.
+  switch (lockDataFile(dataFileName())) {
+    case LockOutcome::held:
+      next = Screen::rescueOffer;
+      break;
+    case LockOutcome::inUse:
+      next = endByFailure("Permission denied", outcome, dataFileName());
+      outcome.notices.push_back(diagnosticLine(dataFileName(), "another run of binwise is using this data file"));
+      break;
+    case LockOutcome::unavailable:
+      break;
   }
   while (next != Screen::runEnded) {
     try {
@@ -111,6 +122,9 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
     }
   }
   unlockDataFile();
+  if (const std::string keptAside = rescueFileKeptAside(); !keptAside.empty()) {
+    outcome.notices.push_back(diagnosticLine("", "the work of the earlier run is kept aside in " + keptAside));
+  }
   // A quit has saved the work; every other end leaves it where the run kept it.
   if (const std::string kept = rescueFileOfThisRun(); !kept.empty() && outcome.status != exitQuit) {
     const bool offered = kept == rescueFileName();

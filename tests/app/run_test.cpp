@@ -245,6 +245,308 @@ TEST_F(RunTest, RescueFileOfAFailedSaveGoesOnceTheSaveSucceeds) {
   EXPECT_TRUE(outcome.notices.empty());
 }
 
+// When a file was last changed, as the offer shows it.
+std::string shownTime(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+// A kept-aside name: RARE.001, a date and time to the minute, maybe a try, ".save".
+bool isKeptAsideName(const std::string& name) {
+  static const std::regex pattern(R"(RARE\.001\.[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{4}(-[0-9]+)?\.save)");
+  return std::regex_match(name, pattern);
+}
+
+// The one kept-aside name in the directory, or "".
+std::string keptAsideName() {
+  std::string found;
+  for (const std::string& name : directoryNames()) {
+    if (isKeptAsideName(name)) found = name;
+  }
+  return found;
+}
+
+// Sets when a file was last changed.
+void setChanged(const char* name, std::time_t time) {
+  const timespec times[2] = {{time, 0}, {time, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+}
+
+const std::time_t earlierRun = 1798195260;        // 2026-12-25, in the morning
+const std::time_t lastSave = earlierRun - 86400;  // the day before
+
+// An earlier run's work that the data file lacks: the offer first, before
+// anything else, in the program's words.
+class RescueOfferTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    writeFile("RARE.001", exampleFile);
+    setChanged("RARE.001", lastSave);
+    writeFile("RARE.001.save", changedFile);
+    setChanged("RARE.001.save", earlierRun);
+  }
+
+  // The offer as it stands before the answer is typed.
+  std::string offerScreen(bool dataFile = true) const {
+    return "\n"
+           "  An earlier run of binwise ended before its work was saved. Its work is\n"
+           "  kept in RARE.001.save:\n"
+           "\n"
+           "      RARE.001.save      2 items   last changed " +
+           shownTime(earlierRun) + "\n" +
+           (dataFile ? "      RARE.001           2 items   saved        " + shownTime(lastSave)
+                     : std::string("      RARE.001        there is no data file yet")) +
+           "\n"
+           "\n"
+           "  y  go on with that work; RARE.001 stays as it is until you quit with 6\n" +
+           (dataFile ? "  n  keep that work aside in a file of its own and go on with RARE.001\n"
+                     : "  n  keep that work aside in a file of its own and start a new list\n") +
+           "\n"
+           "  Go on with the work of the earlier run, y or n?\n";
+  }
+};
+
+// "y": the run goes on with that work as if the earlier run had: its table
+// and counts; the data file untouched until the quit saves it, with the
+// backup as ever, and the rescue file kept up to date until then.
+TEST_F(RescueOfferTest, YesGoesOnWithTheEarlierRunsWork) {
+  std::string rescueAtMenu;
+  std::string dataFileAtMenu;
+  terminal.atWait = [&](const ScreenModel& screen) {
+    if (trimmedLine(screen, 1) != " MAIN MENU for inventory control program") return;
+    rescueAtMenu = readFile("RARE.001.save");
+    dataFileAtMenu = readFile("RARE.001");
+  };
+  terminal.press("y\r");
+  terminal.press(shiftAlone);
+  terminal.press("3\r1\rAB-1234\r4\r\r5\r");  // AB-1234's quantity on hand set to 4
+  terminal.press("6\r");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitQuit);
+  EXPECT_TRUE(outcome.notices.empty());
+  ASSERT_GE(terminal.screens.size(), 3u);
+  EXPECT_EQ(screenTextOf(terminal.screens[0]), offerScreen());
+  EXPECT_EQ(terminal.screens[0].row, 11);
+  EXPECT_EQ(terminal.screens[0].column, 51);
+  EXPECT_EQ(trimmedLine(terminal.screens[2], 1), "          Dedicated inventory program for service parts");
+  EXPECT_TRUE(terminal.showedLine(20, " there is  2  items at this time"));
+  EXPECT_TRUE(terminal.showedLine(14, " previous inventory count was  2"));
+  std::string changedTwice = changedFile;
+  changedTwice.replace(changedTwice.find("\",5,10,"), 7, "\",4,10,");
+  EXPECT_EQ(rescueAtMenu, changedTwice);
+  EXPECT_EQ(dataFileAtMenu, exampleFile);
+  EXPECT_EQ(readFile("RARE.001"), changedTwice);
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+}
+
+// Taken up and then cut off, the work stays where it was, offered again.
+TEST_F(RescueOfferTest, WorkTakenUpStaysOfferedWhenTheRunIsCutOffAgain) {
+  terminal.press("y\r");
+  terminal.press(shiftAlone);
+  terminal.press("\x03x");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitBreak);
+  EXPECT_EQ(outcome.notices, std::vector<std::string>{rescueNotice});
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
+}
+
+// "n": kept aside under a name of its own, never offered again; the run
+// starts on the data file, or with the first-run set-up when there is none.
+TEST_F(RescueOfferTest, NoKeepsTheWorkAsideAndStartsAsUsual) {
+  for (bool dataFile : {true, false}) {
+    SCOPED_TRACE(dataFile ? "a data file" : "no data file");
+    for (const std::string& name : directoryNames()) fs::remove(name);
+    if (dataFile) {
+      writeFile("RARE.001", exampleFile);
+      setChanged("RARE.001", lastSave);
+    }
+    writeFile("RARE.001.save", changedFile);
+    setChanged("RARE.001.save", earlierRun);
+    ScriptedTerminal second;
+    second.keepScreens = true;
+    second.press("n\r");
+    if (dataFile) {
+      second.press(shiftAlone);
+      second.press("6\r");
+    } else {
+      second.press("A TECHNICIAN\r17\r");
+      second.press(shiftAlone);
+      second.press("6\r");
+    }
+
+    RunOutcome outcome = runBinwise(second, printer);
+
+    EXPECT_EQ(outcome.status, exitQuit);
+    ASSERT_GE(second.screens.size(), 3u);
+    EXPECT_EQ(screenTextOf(second.screens[0]), offerScreen(dataFile));
+    EXPECT_EQ(trimmedLine(second.screens[2], 1),
+              dataFile ? "          Dedicated inventory program for service parts"
+                       : "  Binwise has detected that this is the first time you have opened");
+    const std::string keptAside = keptAsideName();
+    ASSERT_NE(keptAside, "");
+    EXPECT_EQ(readFile(keptAside), changedFile);
+    EXPECT_EQ(outcome.notices,
+              std::vector<std::string>{"binwise: the work of the earlier run is kept aside in " + keptAside});
+    EXPECT_FALSE(fs::exists("RARE.001.save"));
+    if (dataFile) {
+      EXPECT_EQ(readFile("RARE.001"), exampleFile);
+    } else {
+      EXPECT_EQ(readFile("RARE.001"),
+                "\"A TECHNICIAN   \",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
+    }
+
+    ScriptedTerminal third;
+    third.keepScreens = true;
+    third.press(shiftAlone);
+    third.press("6\r");
+    EXPECT_EQ(runBinwise(third, printer).status, exitQuit);
+    ASSERT_FALSE(third.screens.empty());
+    EXPECT_EQ(trimmedLine(third.screens[0], 1), "          Dedicated inventory program for service parts")
+        << "not offered again";
+    EXPECT_EQ(readFile(keptAside), changedFile);
+  }
+}
+
+// Only "y" or "n", ended by Enter: anything else draws the offer again.
+TEST_F(RescueOfferTest, AnythingButYOrNAsksAgain) {
+  terminal.press("Y\ryes\r\r \"n\"x\rN\r");
+  terminal.press("y\r");
+  terminal.press(shiftAlone);
+  terminal.press("6\r");
+
+  EXPECT_EQ(run().status, exitQuit);
+  int offers = 0;
+  for (const ScreenModel& screen : terminal.screens) {
+    // The offer drawn afresh, waiting for the first key of the answer.
+    if (screen.row == 11 && screen.column == 51 &&
+        trimmedLine(screen, 11) == "  Go on with the work of the earlier run, y or n?") {
+      ++offers;
+      EXPECT_EQ(screenTextOf(screen), offerScreen()) << "the offer as it first was";
+    }
+  }
+  EXPECT_EQ(offers, 5) << "a refused entry is asked for again in place, as every entry is";
+  EXPECT_EQ(readFile("RARE.001"), changedFile);
+}
+
+// Break at the offer ends the run; nothing is settled, nothing lost.
+TEST_F(RescueOfferTest, BreakAtTheOfferLeavesEverythingAsItWas) {
+  terminal.press("y\x03x");
+  EXPECT_EQ(run().status, exitBreak);
+  EXPECT_EQ(terminal.lineText(11), "  Go on with the work of the earlier run, y or n? y*Break*");
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
+}
+
+// The data file holds that work after all: removed, nothing asked.
+TEST_F(RescueOfferTest, WorkTheDataFileHoldsIsRemovedWithoutAQuestion) {
+  writeFile("RARE.001.save", exampleFile);
+  terminal.press(shiftAlone);
+  terminal.press("6\r");
+  RunOutcome outcome = run();
+  EXPECT_EQ(outcome.status, exitQuit);
+  EXPECT_TRUE(outcome.notices.empty());
+  ASSERT_FALSE(terminal.screens.empty());
+  EXPECT_EQ(trimmedLine(terminal.screens[0], 1), "          Dedicated inventory program for service parts");
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+}
+
+// A rescue file that cannot be read: kept aside, the reason on the screen
+// until a key, then the run as usual.
+TEST_F(RescueOfferTest, UnreadableWorkIsKeptAsideWithTheReason) {
+  writeFile("RARE.001.save", changedFile.substr(0, 100));
+  terminal.press("k");
+  terminal.press(shiftAlone);
+  terminal.press("6\r");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitQuit);
+  const std::string keptAside = keptAsideName();
+  ASSERT_NE(keptAside, "");
+  EXPECT_EQ(readFile(keptAside), changedFile.substr(0, 100));
+  ASSERT_GE(terminal.screens.size(), 2u);
+  EXPECT_EQ(screenTextOf(terminal.screens[0]),
+            "\n"
+            "  RARE.001.save is there from an earlier run, but it cannot be read as a\n"
+            "  data file: Input past end of file\n"
+            "  It is kept aside as " +
+                keptAside +
+                "; nothing is deleted.\n"
+                "\n"
+                "  Hit any key to go on\n");
+  EXPECT_EQ(trimmedLine(terminal.screens[1], 1), "          Dedicated inventory program for service parts");
+  EXPECT_EQ(outcome.notices,
+            std::vector<std::string>{"binwise: the work of the earlier run is kept aside in " + keptAside});
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
+// "n" where the directory refuses the new name: said on the offer until a
+// key, the earlier run's file left as it is, and this run's work kept in a
+// file of its own.
+TEST_F(RescueOfferTest, WorkThatCannotBeKeptAsideStaysAsItIs) {
+  fileSystem.renameNoReplace = [](const char* from, const char* to) {
+    if (std::string(from) != "RARE.001.save") return realFileSystem().renameNoReplace(from, to);
+    errno = EACCES;
+    return -1;
+  };
+  terminal.press("n\rk");
+  terminal.press(shiftAlone);
+  terminal.press("3\r1\rAB-1234\r4\r\r5\r");
+  terminal.press("\x03x");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitBreak);
+  const ScreenModel* refused = terminal.findLine(12, "  RARE.001.save could not be kept aside: Path/File access error");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(trimmedLine(*refused, 13), "  It stays as it is; the work of this run goes to a file of its own.");
+  EXPECT_EQ(trimmedLine(*refused, 15), "  Hit any key to go on");
+  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  const std::string own = keptAsideName();
+  ASSERT_NE(own, "");
+  EXPECT_NE(readFile(own).find("\"AB-1234        \",\"A12 \",4,10,"), std::string::npos) << readFile(own);
+  EXPECT_EQ(outcome.notices, std::vector<std::string>{"binwise: the work of this run is kept in " + own});
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
+// Without the lock no run can tell an interrupted run's file from one that
+// another run is writing: nothing is offered or touched, and the work of
+// this run goes to a file of its own, named at the end.
+TEST_F(RescueOfferTest, WithoutTheLockNothingIsOfferedAndTheRunKeepsItsOwnFile) {
+  writeFile("RARE.001.save", "another run's work");
+  fileSystem.flock = [](int, int) {
+    errno = ENOLCK;
+    return -1;
+  };
+  terminal.press(shiftAlone);
+  terminal.press(changeQuantity);
+  terminal.press("\x03x");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitBreak);
+  ASSERT_FALSE(terminal.screens.empty());
+  EXPECT_EQ(trimmedLine(terminal.screens[0], 1), "          Dedicated inventory program for service parts");
+  EXPECT_EQ(readFile("RARE.001.save"), "another run's work");
+  const std::string own = keptAsideName();
+  ASSERT_NE(own, "");
+  EXPECT_EQ(readFile(own), changedFile);
+  EXPECT_EQ(outcome.notices, std::vector<std::string>{"binwise: the work of this run is kept in " + own});
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
 // Another run holds the data file: refused at start, before any set-up, and
 // nothing written or created.
 TEST_F(RunTest, SecondRunOnTheSameDataFileIsRefused) {
