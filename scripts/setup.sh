@@ -20,9 +20,9 @@ print_packages=(cups-client)
 # runtime that follows Debian's default clang, for libFuzzer; man-db, groff
 # and mandoc for the manual page checks; cups for the scheduler that the
 # real-spooler test starts on its own; clang-format for the check of the
-# sources' format.
+# sources' format; strace for the test of the order of a change's system calls.
 test_packages=(libgtest-dev libgmock-dev libvterm-dev pkg-config libbenchmark-dev
-               clang libclang-rt-dev man-db groff-base mandoc cups clang-format)
+               clang libclang-rt-dev man-db groff-base mandoc cups clang-format strace)
 
 case "$purpose" in
   run) packages=("${build_packages[@]}" "${print_packages[@]}") ;;

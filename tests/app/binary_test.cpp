@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fixtures.h"
@@ -487,6 +490,88 @@ TEST_F(BinaryTest, LocalesWithoutUtf8ShowTheScreensAndTakeTypedCharacters) {
   EXPECT_EQ(session.waitExit(), 0);
   EXPECT_NE(readFile("RARE.001").find("\"\x82T                             \""), std::string::npos)
       << readFile("RARE.001");
+}
+
+// The system calls of a change, as strace sees them on the real program:
+// once the key that completes a change is read, the rescue file's new
+// contents are flushed, renamed into place and the directory flushed before
+// anything more is written to the terminal, the next prompt included.
+TEST_F(BinaryTest, ChangeIsOnTheDiskBeforeTheNextPromptIsWritten) {
+  if (std::system("strace -o /dev/null true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "strace cannot trace a program here (scripts/setup.sh test installs it)";
+  }
+  writeFile("RARE.001", exampleFile);
+  PtyOptions o = options();
+  o.argv = {"/bin/sh", "-c",
+            "exec strace -o \"$1\" -e trace=openat,read,write,fsync,fdatasync,rename,renameat,renameat2 \"$0\" "
+            "2>err",
+            BINWISE_BINARY, path("trace")};
+  PtySession session(o);
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("3\r");
+  ASSERT_TRUE(session.waitFor(" change part quantities"));
+  // Two quantities: the rescue file made, then replaced.
+  for (const char* quantity : {"7", "8"}) {
+    session.send("1\r");
+    ASSERT_TRUE(session.waitFor("just push enter to quit"));
+    session.send("XY-9\r");
+    ASSERT_TRUE(session.waitFor("new quantity?"));
+    session.pump(100);
+    session.send(std::string(quantity) + "\r");
+    // The next pass: a cleared screen, the part number asked for again.
+    for (int waited = 0; session.line(5) != "" && waited < 10000; waited += 20) session.pump(20);
+    ASSERT_EQ(session.line(3), "enter part number    ?");
+    session.send("\r");
+    ASSERT_TRUE(session.waitFor(" change part quantities"));
+  }
+  session.send("5\r6\r");
+  EXPECT_EQ(session.waitExit(), 0);
+
+  // The calls in order: what each did, with the descriptors of directories known.
+  enum Call { readKey, terminalWrite, fileFlush, directoryFlush, renameToRescue, other };
+  std::vector<Call> calls;
+  std::set<int> directories;
+  std::istringstream trace(readFile("trace"));
+  for (std::string line; std::getline(trace, line);) {
+    const std::size_t result = line.rfind(" = ");
+    const int value = result == std::string::npos ? -1 : std::atoi(line.c_str() + result + 3);
+    auto fdOf = [&](std::string_view call) { return std::atoi(line.c_str() + line.find(call) + call.size()); };
+    Call call = other;
+    if (line.find("openat(") != std::string::npos) {
+      if (line.find("O_DIRECTORY") != std::string::npos) {
+        directories.insert(value);
+      } else {
+        directories.erase(value);
+      }
+    } else if (line.find("read(0,") != std::string::npos) {
+      call = readKey;
+    } else if (line.find("write(1,") != std::string::npos) {
+      call = terminalWrite;
+    } else if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) {
+      const int fd = fdOf(line.find("fsync(") != std::string::npos ? "fsync(" : "fdatasync(");
+      call = directories.count(fd) ? directoryFlush : fileFlush;
+    } else if (line.find("rename") != std::string::npos && line.find(", \"RARE.001.save\"") != std::string::npos) {
+      call = renameToRescue;
+    }
+    if (call != other) calls.push_back(call);
+  }
+  int changes = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i] != renameToRescue) continue;
+    ++changes;
+    SCOPED_TRACE("change " + std::to_string(changes));
+    std::size_t key = i;
+    while (key > 0 && calls[key] != readKey) --key;
+    std::size_t flushed = i;
+    while (flushed < calls.size() && calls[flushed] != directoryFlush) ++flushed;
+    ASSERT_LT(flushed, calls.size()) << "the directory is flushed";
+    EXPECT_NE(std::find(calls.begin() + key, calls.begin() + i, fileFlush), calls.begin() + i)
+        << "the new contents are flushed before the rename";
+    EXPECT_EQ(std::find(calls.begin() + key, calls.begin() + flushed, terminalWrite), calls.begin() + flushed)
+        << "nothing reaches the terminal between the key and the flushes";
+    EXPECT_NE(std::find(calls.begin() + flushed, calls.end(), terminalWrite), calls.end()) << "the next prompt";
+  }
+  EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "store/change.h"
+#include "store/data_file.h"
 #include "store/file_system.h"
 #include "tests/support/fixtures.h"
 
@@ -545,6 +547,82 @@ TEST_F(RescueOfferTest, WithoutTheLockNothingIsOfferedAndTheRunKeepsItsOwnFile) 
   EXPECT_EQ(readFile(own), changedFile);
   EXPECT_EQ(outcome.notices, std::vector<std::string>{"binwise: the work of this run is kept in " + own});
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
+// One log of what the run did, in order: the file system's flushes and
+// renames, and the screens the terminal showed.
+std::vector<std::string> events;
+
+// A scripted terminal that logs each screen it shows, and whether the
+// rescue file held the table as it stood then.
+class LoggingTerminal : public ScriptedTerminal {
+ public:
+  void show(const ScreenModel& screen) override {
+    const bool kept = !fs::exists("RARE.001.save") || readFile("RARE.001.save") == dataFileContent();
+    events.push_back(kept ? "show" : "show, the rescue file behind");
+    ScriptedTerminal::show(screen);
+  }
+};
+
+// Each change of a session, in every section: flushed, renamed into place
+// and the directory flushed before the next screen is shown, which finds
+// the rescue file holding the table.
+TEST_F(RunTest, EachChangeIsOnTheDiskBeforeTheNextScreenIsShown) {
+  writeFile("RARE.001", exampleFile);
+  events.clear();
+  fileSystem.fsync = [](int fd) {
+    struct stat status {};
+    fstat(fd, &status);
+    events.push_back(S_ISDIR(status.st_mode) ? "directory flush" : "file flush");
+    return realFileSystem().fsync(fd);
+  };
+  fileSystem.rename = [](const char* from, const char* to) {
+    events.push_back(std::string("rename to ") + to);
+    return realFileSystem().rename(from, to);
+  };
+  fileSystem.renameNoReplace = [](const char* from, const char* to) {
+    events.push_back(std::string("rename to ") + to);
+    return realFileSystem().renameNoReplace(from, to);
+  };
+  LoggingTerminal logging;
+  logging.press(shiftAlone);
+  logging.press("2\r1\rA1\rB7\r5\r10\r1.50\rwasher\r\r");  // entered, then sorted
+  logging.press("2\rXY-9\r3\r");                           // deleted
+  logging.press("3\r1\rAB-1234\r7\r\r");                   // a quantity on hand
+  logging.press("2\rA1\r1\rK9\r");                         // a bin
+  logging.press("3\rNEW NAME\r42\r\r");                    // the technician's name and number
+  logging.press("3\r4\rA1\rA2\ry\r5\r");                   // a part number, back at the main menu
+  logging.press("\x03x");
+  const int keptBefore = changesKept();
+
+  EXPECT_EQ(runBinwise(logging, printer).status, exitBreak);
+
+  EXPECT_EQ(changesKept() - keptBefore, 8);
+  EXPECT_EQ(logging.lineText(1), " MAIN MENU for inventory control program");
+  EXPECT_EQ(readFile("RARE.001.save"),
+            "\"NEW NAME       \",\"42  \",2,1,\"no                             \",\"no      \"\r\n"
+            "\"A2             \",\"K9  \",5,10,\"washer                         \",\"1.50    \"\r\n"
+            "\"AB-1234        \",\"A12 \",7,10,\"DRUM UNIT                      \",\"12.50   \"\r\n");
+  int renames = 0;
+  bool flushedSinceShown = false;
+  bool renamedUnflushed = false;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const std::string& event = events[i];
+    SCOPED_TRACE("event " + std::to_string(i) + ": " + event);
+    EXPECT_NE(event, "show, the rescue file behind");
+    if (event == "file flush") flushedSinceShown = true;
+    if (event == "rename to RARE.001.save") {
+      ++renames;
+      EXPECT_TRUE(flushedSinceShown) << "the new contents flushed first";
+      renamedUnflushed = true;
+    }
+    if (event == "directory flush") renamedUnflushed = false;
+    if (event.starts_with("show")) {
+      EXPECT_FALSE(renamedUnflushed) << "the directory flushed before the screen";
+      flushedSinceShown = false;
+    }
+  }
+  EXPECT_EQ(renames, 8);
 }
 
 // Another run holds the data file: refused at start, before any set-up, and
