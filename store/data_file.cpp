@@ -4,11 +4,15 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/data_file_lock.h"
 #include "store/data_file_state.h"
@@ -131,7 +135,51 @@ std::string fileContent(const InventoryRecord& header, const InventoryTable& tab
   return out;
 }
 
-std::string fileContent(const InventoryRecord& header) { return fileContent(header, program.table, itemsInTable()); }
+// The record lines of the program's table as they were last written, slot
+// by slot, beside the records they were written from: writing the table
+// again after a change, as every change of a run does, encodes only the
+// records that changed.
+struct WrittenLines {
+  std::vector<InventoryRecord> records = std::vector<InventoryRecord>(tableSlots);
+  std::vector<char> text = std::vector<char>(tableSlots * longestRecordLine);
+  std::vector<std::uint8_t> length = std::vector<std::uint8_t>(tableSlots, 0);  // 0: none written yet
+};
+
+// Made at the first write, so that a start pays nothing for it.
+WrittenLines& writtenLines() {
+  static WrittenLines lines;
+  return lines;
+}
+
+// True when a and b write the same record line: every byte of their texts
+// and of their numbers the same.
+bool sameRecord(const InventoryRecord& a, const InventoryRecord& b) {
+  return a.partNumber.bytes == b.partNumber.bytes && a.bin.bytes == b.bin.bytes &&
+         std::bit_cast<std::uint32_t>(a.have) == std::bit_cast<std::uint32_t>(b.have) &&
+         std::bit_cast<std::uint32_t>(a.want) == std::bit_cast<std::uint32_t>(b.want) &&
+         a.description.bytes == b.description.bytes && a.price.bytes == b.price.bytes;
+}
+
+// The program's table as fileContent writes it, each item's line taken from
+// the lines written before while its record is unchanged.
+std::string fileContent(const InventoryRecord& header) {
+  const int items = itemsInTable();
+  WrittenLines& written = writtenLines();
+  std::string out;
+  out.reserve(static_cast<std::size_t>(items + 1) * longestRecordLine);
+  char line[longestRecordLine];
+  out.append(line, static_cast<std::size_t>(writeRecordLine(line, header) - line));
+  for (int slot = 1; slot <= items; ++slot) {
+    const InventoryRecord& record = program.table[slot];
+    char* const kept = written.text.data() + static_cast<std::size_t>(slot) * longestRecordLine;
+    if (written.length[slot] == 0 || !sameRecord(record, written.records[slot])) {
+      written.length[slot] = static_cast<std::uint8_t>(writeRecordLine(kept, record) - kept);
+      written.records[slot] = record;
+    }
+    out.append(kept, written.length[slot]);
+  }
+  return out;
+}
 
 // Removes what killed saves of path left behind, where this run's lock keeps
 // every other run from saving.
@@ -190,4 +238,9 @@ void saveDataFile() {
     throw RunFailure{fileErrorMessage(replaced.error), replaced.backupFailed ? replaced.backup : name};
   }
   program.table[0] = header;
+}
+
+void forgetWrittenLines() {
+  std::vector<std::uint8_t>& length = writtenLines().length;
+  std::fill(length.begin(), length.end(), 0);
 }

@@ -37,7 +37,9 @@ struct StoredTable {
 // Throws RunFailure naming path when it cannot be read.
 std::optional<StoredTable> readStoredTable(const std::string& path, bool followLink);
 
-// The bytes that saveDataFile writes for the table as it stands now.
+// The bytes that saveDataFile writes for the table as it stands now. Each
+// write keeps the record lines it wrote, so that the next one encodes only
+// the records that changed meanwhile.
 std::string dataFileContent();
 
 // The data file's name: the one found at start, else RARE.001 in any letter
@@ -52,3 +54,9 @@ std::string rescueFileName();
 // to (symbolic links followed) followed by ".bak". It holds the file as it
 // was before the last save.
 std::string backupFileName();
+
+// For tests, fuzzing and benchmarks only.
+
+// Forgets the record lines that writing the table keeps, so that the next
+// write encodes every record afresh, as the first write of a run does.
+void forgetWrittenLines();
