@@ -54,7 +54,8 @@ void showOffer(const RescueLook& look) {
               shownTime(look.dataFileSaved));
   }
   printText("");
-  printText("  y  go on with that work; " + dataFile + " stays as it is until you quit with 6");
+  printText(look.dataFileExists ? "  y  go on with that work; " + dataFile + " stays as it is until you quit with 6"
+                                : "  y  go on with that work; quitting with 6 writes it to " + dataFile);
   printText(look.dataFileExists ? "  n  keep that work aside in a file of its own and go on with " + dataFile
                                 : "  n  keep that work aside in a file of its own and start a new list");
   printText("");

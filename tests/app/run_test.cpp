@@ -303,10 +303,11 @@ class RescueOfferTest : public RunTest {
            (dataFile ? "      RARE.001           2 items   saved        " + shownTime(lastSave)
                      : std::string("      RARE.001        there is no data file yet")) +
            "\n"
-           "\n"
-           "  y  go on with that work; RARE.001 stays as it is until you quit with 6\n" +
-           (dataFile ? "  n  keep that work aside in a file of its own and go on with RARE.001\n"
-                     : "  n  keep that work aside in a file of its own and start a new list\n") +
+           "\n" +
+           (dataFile ? "  y  go on with that work; RARE.001 stays as it is until you quit with 6\n"
+                       "  n  keep that work aside in a file of its own and go on with RARE.001\n"
+                     : "  y  go on with that work; quitting with 6 writes it to RARE.001\n"
+                       "  n  keep that work aside in a file of its own and start a new list\n") +
            "\n"
            "  Go on with the work of the earlier run, y or n?\n";
   }
