@@ -1,24 +1,18 @@
 #include "screens/rescue_offer.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "store/data_file.h"
 #include "store/file_system.h"
+#include "store/local_time.h"
 #include "store/rescue_file.h"
 #include "terminal/console.h"
 
 namespace {
 
 // A time as the screen shows it: 2026-12-25 10:41.
-std::string shownTime(std::time_t time) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
+std::string shownTime(std::time_t time) { return localTimeText(time, "%Y-%m-%d %H:%M"); }
 
 // "1 item", "12 items", right-aligned for a column of counts.
 std::string shownItems(int items) {

@@ -13,6 +13,7 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_state.h"
 #include "store/file_system.h"
+#include "store/local_time.h"
 #include "store/safe_replacement.h"
 #include "terminal/run_ending.h"
 
@@ -25,11 +26,7 @@ constexpr int keptAsideAttempts = 100;
 // local date and time to the minute, a dash and the try from the second one
 // on, and ".save".
 std::string keptAsideName(std::time_t time, int attempt) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M", &local);
-  std::string name = dataFileName() + "." + stamp;
+  std::string name = dataFileName() + "." + localTimeText(time, "%Y-%m-%d-%H%M");
   if (attempt > 1) name += "-" + std::to_string(attempt);
   return name + ".save";
 }

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/data_file.h"
@@ -202,10 +202,14 @@ std::string visible(const std::string& keys) {
 }
 
 // A leftover of an update that a kill cut short: the rescue file's name,
-// the process and a count, ".tmp".
-bool isLeftover(const std::string& name) {
-  static const std::regex pattern(R"(RARE\.001\.save\.[0-9]+-[0-9]+\.(tmp|old))");
-  return std::regex_match(name, pattern);
+// the process and a count, ".tmp" (or ".old", a second name).
+bool isLeftover(std::string_view name) {
+  constexpr std::string_view base = "RARE.001.save.";
+  if (!name.starts_with(base) || !(name.ends_with(".tmp") || name.ends_with(".old"))) return false;
+  const std::string_view middle = name.substr(base.size(), name.size() - base.size() - 4);
+  const std::size_t dash = middle.find('-');
+  return dash != std::string_view::npos && dash > 0 && dash + 1 < middle.size() &&
+         middle.find_first_not_of("0123456789-") == std::string_view::npos && middle.rfind('-') == dash;
 }
 
 class KilledRun : public InWorkDirectory {

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "store/change.h"
 #include "store/data_file.h"
 #include "store/file_system.h"
+#include "store/local_time.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -248,19 +248,7 @@ TEST_F(RunTest, RescueFileOfAFailedSaveGoesOnceTheSaveSucceeds) {
 }
 
 // When a file was last changed, as the offer shows it.
-std::string shownTime(std::time_t time) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
-
-// A kept-aside name: RARE.001, a date and time to the minute, maybe a try, ".save".
-bool isKeptAsideName(const std::string& name) {
-  static const std::regex pattern(R"(RARE\.001\.[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{4}(-[0-9]+)?\.save)");
-  return std::regex_match(name, pattern);
-}
+std::string shownTime(std::time_t time) { return localTimeText(time, "%Y-%m-%d %H:%M"); }
 
 // The one kept-aside name in the directory, or "".
 std::string keptAsideName() {

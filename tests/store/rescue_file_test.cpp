@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
+#include "store/local_time.h"
 #include "terminal/run_ending.h"
 #include "tests/support/fixtures.h"
 
@@ -35,20 +35,7 @@ const std::string changedFile =
     "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 // The date and time of a kept-aside name made at time.
-std::string stampOf(std::time_t time) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M", &local);
-  return stamp;
-}
-
-// A kept-aside name of dataFile: its name, a date and time to the minute,
-// from the second try on a dash and the try, and ".save".
-bool isKeptAsideName(const std::string& name, const std::string& dataFile = "RARE.001") {
-  static const std::regex pattern(R"(\.[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{4}(-([2-9]|[1-9][0-9]+))?\.save)");
-  return name.starts_with(dataFile) && std::regex_match(name.substr(dataFile.size()), pattern);
-}
+std::string stampOf(std::time_t time) { return localTimeText(time, "%Y-%m-%d-%H%M"); }
 
 // The kept-aside names in the current directory.
 std::vector<std::string> keptAsideNames() {

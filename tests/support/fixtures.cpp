@@ -62,6 +62,22 @@ std::set<std::string> directoryNames() {
   return names;
 }
 
+bool isKeptAsideName(std::string_view name, std::string_view dataFile) {
+  constexpr std::string_view stamp = "0000-00-00-0000";  // a digit where 0 stands
+  if (!name.starts_with(dataFile) || !name.ends_with(".save")) return false;
+  name.remove_prefix(dataFile.size());
+  name.remove_suffix(5);
+  if (name.size() < stamp.size() + 1 || name[0] != '.') return false;
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = name[i + 1] >= '0' && name[i + 1] <= '9';
+    if (stamp[i] == '0' ? !digit : name[i + 1] != stamp[i]) return false;
+  }
+  std::string_view attempt = name.substr(stamp.size() + 1);
+  if (attempt.empty()) return true;
+  if (attempt.size() < 2 || attempt[0] != '-' || attempt[1] == '0' || attempt == "-1") return false;
+  return attempt.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
 void fillExample() {
   program.techName = "A TECHNICIAN";
   program.techNumber = "17";
