@@ -506,6 +506,10 @@ TEST_F(BinaryTest, ChangeIsOnTheDiskBeforeTheNextPromptIsWritten) {
             "exec strace -o \"$1\" -e trace=openat,read,write,fsync,fdatasync,rename,renameat,renameat2 \"$0\" "
             "2>err",
             BINWISE_BINARY, path("trace")};
+  // A leak checker in the build cannot work under a tracer; the rest of the
+  // checks stay.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.environment = {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
   PtySession session(o);
   ASSERT_TRUE(session.waitFor("push a key"));
   session.send("3\r");
@@ -525,7 +529,7 @@ TEST_F(BinaryTest, ChangeIsOnTheDiskBeforeTheNextPromptIsWritten) {
     ASSERT_TRUE(session.waitFor(" change part quantities"));
   }
   session.send("5\r6\r");
-  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.waitExit(), 0) << readFile("err");
 
   // The calls in order: what each did, with the descriptors of directories known.
   enum Call { readKey, terminalWrite, fileFlush, directoryFlush, renameToRescue, other };
