@@ -26,9 +26,16 @@ constexpr int keptAsideAttempts = 100;
 // local date and time to the minute, a dash and the try from the second one
 // on, and ".save".
 std::string keptAsideName(std::time_t time, int attempt) {
-  std::string name = dataFileName() + "." + localTimeText(time, "%Y-%m-%d-%H%M");
-  if (attempt > 1) name += "-" + std::to_string(attempt);
-  return name + ".save";
+  // Appended piece by piece: GCC 12 takes "-" + a string for an overlapping copy.
+  std::string name = dataFileName();
+  name += '.';
+  name += localTimeText(time, "%Y-%m-%d-%H%M");
+  if (attempt > 1) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
+  name += ".save";
+  return name;
 }
 
 // True while the run's file is still under its name as the run wrote it.
