@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up and builds Binwise, then runs every check: the format of the sources,
-# the test suite, the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (any report fails it), the program alone in a
-# Release build that knows nothing of the test and benchmark libraries, and a
-# short run of every fuzz target.
+# Sets up and builds Binwise, then runs every check: the format of the sources
+# and the layers of their includes, the test suite, the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails it), the
+# program alone in a Release build that knows nothing of the test and
+# benchmark libraries, and a short run of every fuzz target.
 # BINWISE_FUZZ_SECONDS sets the fuzzing time per target (default 15).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,8 +11,9 @@ jobs="$(nproc)"
 BINWISE_WERROR=ON "$root/scripts/setup.sh" test
 cd "$root"
 
-echo "== format"
+echo "== format and layers"
 scripts/check_format.sh
+scripts/check_layers.sh
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
