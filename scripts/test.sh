@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and builds Binwise, then runs every check: the format of the sources,
-# the test suite, the same suite built with AddressSanitizer and
+# the test suite, the Debian package installed with apt and removed again
+# (scripts/check_package.sh), the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (any report fails it), the program alone in a
 # Release build that knows nothing of the test and benchmark libraries and is
 # configured as a packager would, and a short run of every fuzz target.
@@ -16,6 +17,9 @@ scripts/check_format.sh
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+
+echo "== the Debian package, installed into this system and removed again (root only)"
+scripts/check_package.sh build
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINWISE_SANITIZE=ON -DBINWISE_WERROR=ON >/dev/null
