@@ -10,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -72,11 +74,12 @@ class BinaryTest : public InWorkDirectory {
  protected:
   std::string path(const std::string& name) const { return (directory / name).string(); }
 
-  // The program with its standard error sent to the file err, after the
-  // shell commands before (such as a ulimit).
-  PtyOptions options(const std::string& err = "err", const std::string& before = "") const {
+  // The program (the built one unless told) with its standard error sent to
+  // the file err, after the shell commands before (such as a ulimit).
+  PtyOptions options(const std::string& err = "err", const std::string& before = "",
+                     const std::string& program = BINWISE_BINARY) const {
     PtyOptions o;
-    o.argv = {"/bin/sh", "-c", before + "exec \"$0\" 2>" + err, BINWISE_BINARY};
+    o.argv = {"/bin/sh", "-c", before + "exec \"$0\" 2>" + err, program};
     o.directory = directory.string();
     return o;
   }
@@ -269,13 +272,15 @@ TEST_F(BinaryTest, DataFileThatCannotBeReadEndsTheRunAndStaysAsItIs) {
   writeFile("RARE.001", exampleFile);
   ASSERT_EQ(chmod(path("RARE.001").c_str(), 0), 0);
   PtyOptions o = options("err2");
+  std::optional<AsNobody> nobody;
   if (geteuid() == 0) {
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
-      GTEST_SKIP() << "setpriv cannot run a program as the user nobody, so no file is unreadable to the super-user";
-    }
     ASSERT_EQ(chmod(directory.c_str(), 0777), 0);  // for nobody's standard error
-    o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    o.argv[0] = "/usr/bin/setpriv";
+    nobody.emplace(BINWISE_BINARY, directory);
+    if (!nobody->unavailable().empty()) {
+      GTEST_SKIP() << nobody->unavailable() << ", and no file is unreadable to the super-user";
+    }
+    o = options("err2", "", nobody->program());
+    o.argv = nobody->command(o.argv);
   }
   PtySession session(o);
   ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
