@@ -122,7 +122,7 @@ struct Findings {
 void visit(std::uint32_t bits, Findings& found) {
   const float value = floatOf(bits);
   const std::string first = fileNumberText(value);
-  const FileNumber loaded = readFileNumber(first);
+  const SingleValue loaded = readFileNumber(first);
   const NumberEntry imported = convertNumberEntry(first);
   if (loaded.overflow || imported.refusal != EntryRefusal::none || bitsOf(imported.value) != bitsOf(loaded.value)) {
     found.faults.push_back(first + ": the load and the import read it differently, or not at all");
@@ -132,7 +132,7 @@ void visit(std::uint32_t bits, Findings& found) {
   const std::string second = fileNumberText(loaded.value);
   if (second == first) return;
   found.moving.push_back(bits);
-  const FileNumber again = readFileNumber(second);
+  const SingleValue again = readFileNumber(second);
   if (bitsOf(again.value) != bitsOf(loaded.value) || fileNumberText(again.value) != second) {
     found.faults.push_back(first + " -> " + second + ": the second text does not read back as itself");
   }
