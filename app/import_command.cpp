@@ -1,42 +1,17 @@
 #include "app/import_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <string>
 
 #include "app/diagnostic.h"
 #include "maintenance/inventory_import.h"
+#include "store/csv.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
 #include "store/inventory_table.h"
 #include "terminal/run_ending.h"
 
 namespace {
-
-// Reads the whole file at path into text. Returns 0 or an errno value (a
-// directory's is EISDIR, from its first read).
-int readWholeFile(const std::string& path, std::string& text) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      close(fd);
-      return error;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return 0;
-}
 
 // Holds the data file's lock for as long as it lives.
 struct HeldLock {
@@ -62,7 +37,7 @@ CommandLineAnswer importInventory(const std::string& file) {
     const std::string shownFile = shownArgument(file);
     std::string text;
     // The CSV file is named even when its name is empty.
-    if (int error = readWholeFile(file, text)) return failedAnswer("", shownFile + ": " + std::strerror(error));
+    if (int error = readCsvFile(file, text)) return failedAnswer("", shownFile + ": " + csvFileErrorMessage(error));
     ImportCheck check = checkImport(text, shownFile);
     if (!check.problems.empty()) {
       CommandLineAnswer refused = failedAnswer("", check.problems[0]);
