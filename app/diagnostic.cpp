@@ -1,5 +1,9 @@
 #include "app/diagnostic.h"
 
+#include <cstring>
+
+#include "store/data_file_lock.h"
+
 std::string shownArgument(std::string_view argument) {
   std::string text;
   for (char c : argument) {
@@ -14,4 +18,14 @@ std::string diagnosticLine(std::string_view file, std::string_view message) {
   if (!file.empty()) line += shownArgument(file) + ": ";
   line += message;
   return line;
+}
+
+std::vector<std::string> unlockedDirectoryNotices() {
+  std::vector<std::string> notices;
+  for (const UnlockedDirectory& unlocked : directoriesLeftUnlocked()) {
+    notices.push_back(diagnosticLine(unlocked.directory, std::string(std::strerror(unlocked.error)) +
+                                                             "; the data file is not locked, so another run of "
+                                                             "binwise may use it at the same time"));
+  }
+  return notices;
 }

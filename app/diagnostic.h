@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An argument or file name as a message shows it: control characters as
 // '?', so that a stray escape sequence cannot reach the terminal.
@@ -12,3 +13,7 @@ std::string shownArgument(std::string_view argument);
 // "binwise: <file>: <message>", or "binwise: <message>" when file is empty,
 // without a line end; the file as shownArgument shows it.
 std::string diagnosticLine(std::string_view file, std::string_view message);
+
+// One line for each directory that the last lockDataFile could not lock:
+// the directory, why, and that another run may then use the same data file.
+std::vector<std::string> unlockedDirectoryNotices();

@@ -18,9 +18,8 @@ struct HeldLock {
   ~HeldLock() { unlockDataFile(); }
 };
 
-}  // namespace
-
-CommandLineAnswer importInventory(const std::string& file) {
+// The import itself, from taking the lock to its answer.
+CommandLineAnswer importUnderLock(const std::string& file) {
   resetProgramState();
   try {
     // Taken before the data file is read, as a run takes it, so that no run
@@ -59,4 +58,15 @@ CommandLineAnswer importInventory(const std::string& file) {
   } catch (const std::bad_alloc&) {
     return failedAnswer("", "Out of memory");
   }
+}
+
+}  // namespace
+
+CommandLineAnswer importInventory(const std::string& file) {
+  CommandLineAnswer answer = importUnderLock(file);
+  // An import without the lock says so before anything else.
+  std::string notices;
+  for (const std::string& notice : unlockedDirectoryNotices()) notices += notice + "\n";
+  answer.err.insert(0, notices);
+  return answer;
 }
