@@ -101,14 +101,17 @@ class ExchangeTest : public InWorkDirectory {
   std::string csvPath() const { return (scratch / "parts.csv").string(); }
 
   // Runs the shell command line with the program as $0 and file as $1, under
-  // a limit of address space, so that a command that kept all it reads fails
-  // soon instead of taking the machine's memory; peakKiB is set to the peak
-  // resident memory of the command line.
+  // a limit of address space (of resident memory under the sanitizers,
+  // which reserve address space of their own), so that a command that kept
+  // all it reads fails soon instead of taking the machine's memory; peakKiB
+  // is set to the peak resident memory of the command line.
   ProgramRun runBounded(const std::string& commandLine, const std::string& file, long& peakKiB) {
     const std::string peakFile = (scratch / "peak").string();
-    ProgramRun ran = runProgram(
-        PEAK_MEMORY, {peakFile, "/bin/sh", "-c", "ulimit -v 1048576 && " + commandLine, BINWISE_BINARY, file},
-        directory, scratch);
+    const std::string limit = memoryIsTheProgramsOwn
+                                  ? "ulimit -v 1048576 && "
+                                  : "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=1024\" && ";
+    ProgramRun ran = runProgram(PEAK_MEMORY, {peakFile, "/bin/sh", "-c", limit + commandLine, BINWISE_BINARY, file},
+                                directory, scratch);
     peakKiB = std::stol("0" + readFile(peakFile));
     return ran;
   }
