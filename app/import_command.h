@@ -10,8 +10,9 @@
 // the CSV file named file, keeping the technician's name and number, through
 // the save that keeps the replaced file as the backup; says so in out
 // (status 0). Everything is checked before anything is written: any problem
-// is refused with status 1, every problem a line in err, the data file left
-// as it was. Refused too: no data file yet (the first run records the
-// technician), a data file that fails to load, and a data file that a run
-// holds.
+// is refused with status 1, the problems as checkImport lists them a line
+// each in err, the data file left as it was. Refused too: no data file yet
+// (the first run records the technician), a data file that fails to load, a
+// data file that a run holds, and a CSV file that readCsvFile refuses. A
+// directory that cannot be locked is told first in err.
 CommandLineAnswer importInventory(const std::string& file);
