@@ -101,7 +101,11 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
   RunOutcome outcome;
   Screen next = Screen::startSection;
   // One run per data file, from before it is read (or set up) to the end.
-  if (lockDataFile(dataFileName()) == LockOutcome::inUse) {
+  const LockOutcome lock = lockDataFile(dataFileName());
+  // A run without the lock is told from its start, and shown, as every
+  // notice, once the screen has given the terminal back.
+  outcome.notices = unlockedDirectoryNotices();
+  if (lock == LockOutcome::inUse) {
     next = endByFailure("Permission denied", outcome, dataFileName());
     outcome.notices.push_back(diagnosticLine(dataFileName(), "another run of binwise is using this data file"));
   }

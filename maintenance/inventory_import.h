@@ -2,18 +2,24 @@
 // The inventory from a spreadsheet: the rows of a CSV text checked, every
 // one, and made the table's items only when all of them fit.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "store/inventory_table.h"
 
+// The most problems a check lists; a last line counts the others.
+inline constexpr std::size_t importProblemsListed = 100;
+
 // What checking a CSV text found: the items it gives, in its order, or the
 // problems that refuse it.
 struct ImportCheck {
   std::vector<InventoryRecord> items;
   // One line for each problem, as "parts.csv:12: Description is 40
-  // characters, at most 31 fit", in the order of the text's lines.
+  // characters, at most 31 fit", in the order of the text's lines; after
+  // importProblemsListed of them, one line for the others, as "parts.csv:
+  // 2345 more problems not listed".
   std::vector<std::string> problems;
 };
 

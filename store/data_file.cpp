@@ -175,7 +175,7 @@ bool saveRescueFile() {
   try {
     std::string name = rescueFileName();
     removeLeftoversOf(name);
-    if (replaceFile(name, fileContent(headerRecord())) != 0) return false;
+    if (replaceFileLike(name, fileContent(headerRecord()), dataFileName()) != 0) return false;
     struct stat status;
     if (fileSystem.stat(name.c_str(), &status) == 0) {
       dataFileState.rescueFileWritten = FileIdentity{status.st_dev, status.st_ino};

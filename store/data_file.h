@@ -18,8 +18,9 @@ bool loadDataFile();
 void saveDataFile();
 
 // Writes the table in the data file's format to the rescue file beside the
-// data file, for a run that is cut off or cannot save; never touches the data
-// file and never throws. Returns true when the rescue file was written.
+// data file, for a run that is cut off or cannot save, with the data file's
+// owner, group and mode where it exists; never touches the data file and
+// never throws. Returns true when the rescue file was written.
 bool saveRescueFile();
 
 // The data file's name: the one found at start, else RARE.001 in any letter

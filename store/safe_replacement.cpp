@@ -102,19 +102,30 @@ int undo(Replacement& work, int error) {
   return error;
 }
 
-// Gives the new file open at fd the old file's mode, after the old file's
-// owner and group where this user may give them away (otherwise the new file
-// stays this user's, as any new file would be). Returns 0 or an errno value.
-int takeOwnerAndMode(int fd, const struct stat& old) {
-  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-    static_cast<void>(fileSystem.fchown(fd, old.st_uid, old.st_gid));
+// Gives the new file open at fd the owner, group and mode of model, the file
+// it stands for: the owner and group where this user may give them away,
+// otherwise the group alone where this user belongs to it, otherwise this
+// user's own, as for any new file. A group that could not be kept gets no
+// more of model's mode than others had, so that no one gains access to the
+// contents through it. Returns 0 or an errno value.
+int takeOwnerAndMode(int fd, const struct stat& model) {
+  struct stat now;
+  if (fileSystem.fstat(fd, &now) != 0) return errno;
+  if (now.st_uid != model.st_uid || now.st_gid != model.st_gid) {
+    if (fileSystem.fchown(fd, model.st_uid, model.st_gid) != 0 && now.st_gid != model.st_gid) {
+      static_cast<void>(fileSystem.fchown(fd, static_cast<uid_t>(-1), model.st_gid));
+    }
+    if (fileSystem.fstat(fd, &now) != 0) return errno;
   }
-  return fileSystem.fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+  mode_t mode = model.st_mode & 07777;
+  if (now.st_gid != model.st_gid) mode = (mode & ~(S_ISGID | S_IRWXG)) | (mode & S_IRWXG & ((mode & S_IRWXO) << 3));
+  return fileSystem.fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-// Copies the file at from, whose status is old, to a new file named to with
-// the same mode (and owner and group where this user may give them away).
-// Returns 0 or an errno value; a failed copy leaves no new file.
+// Copies the file at from, whose status is old, to a new file named to,
+// created private and then given old's owner, group and mode as
+// takeOwnerAndMode gives them. Returns 0 or an errno value; a failed copy
+// leaves no new file.
 int copyFile(const std::string& from, const struct stat& old, const std::string& to) {
   int out = fileSystem.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) return errno;
@@ -137,9 +148,16 @@ int copyFile(const std::string& from, const struct stat& old, const std::string&
   return error;
 }
 
+// The status of the file at path (links followed) when it is a regular file.
+bool regularFileStatus(const std::string& path, struct stat& status) {
+  return fileSystem.stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // Replaces path with content; when suffix is not empty, keeps the old file
-// under the target's name followed by suffix.
-BackupReplacement replace(const std::string& path, std::string_view content, std::string_view suffix) {
+// under the target's name followed by suffix. The new file stands for model
+// when it is not empty and a file, otherwise for the file it replaces.
+BackupReplacement replace(const std::string& path, std::string_view content, std::string_view suffix,
+                          const std::string& model = "") {
   BackupReplacement outcome;
   Replacement work;
   auto failed = [&](int error) {
@@ -166,16 +184,27 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
     return failed(errno);
   }
 
+  // The file whose owner, group and mode the new one takes; it is written
+  // again and again, so its owner keeps the right to write it.
+  struct stat standsFor = old;
+  bool hasModel = work.targetExisted;
+  if (!model.empty() && regularFileStatus(model, standsFor)) {
+    standsFor.st_mode |= S_IWUSR;
+    hasModel = true;
+  }
+  // Private until it has them, so that no one can open it meanwhile and read
+  // what is written into it; a file of a new name is made as any new file.
+  const mode_t created = hasModel ? 0600 : 0666;
   int error = freshName(work.target, temporarySuffix, work.temporary, [&](const std::string& name) {
-    work.fd = fileSystem.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    work.fd = fileSystem.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
     return work.fd < 0 ? errno : 0;
   });
   if (error != 0) {
     work.temporary.clear();
     return failed(error);
   }
-  if (work.targetExisted) {
-    if (int error = takeOwnerAndMode(work.fd, old)) return failed(error);
+  if (hasModel) {
+    if (int error = takeOwnerAndMode(work.fd, standsFor)) return failed(error);
   }
   if (int writeFailed = writeAll(work.fd, content)) return failed(writeFailed);
   // A failed flush may have lost the data already: never retried.
@@ -234,6 +263,10 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
 }  // namespace
 
 int replaceFile(const std::string& path, std::string_view content) { return replace(path, content, {}).error; }
+
+int replaceFileLike(const std::string& path, std::string_view content, const std::string& model) {
+  return replace(path, content, {}, model).error;
+}
 
 BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix) {
   return replace(path, content, suffix);

@@ -9,6 +9,14 @@
 // is renamed over), so that what a killed replacement leaves behind is known
 // by its name alone. A replacement that keeps a backup renames the second
 // name to the backup's once the new file is in place.
+//
+// A new file that stands for another (the file it replaces, or the one it
+// is made like) is created private, mode 0600, and only then given that
+// file's owner and group where this user may give them away, otherwise its
+// group alone where this user belongs to that group, and then its mode; a
+// group that could not be kept gets no more of the mode than others had. No
+// one can open it meanwhile and read what is written into it. A file of a
+// new name is made as any new file is, by the umask.
 
 #include <string>
 #include <string_view>
@@ -18,6 +26,12 @@
 // directory, a device, pipe or socket, and a file marked read-only. Returns
 // 0 or the errno value of the step that failed.
 int replaceFile(const std::string& path, std::string_view content);
+
+// As replaceFile, but the new file stands for the file at model (links
+// followed) where that is a file, taking its owner, group and mode, with
+// write permission for its owner: for a file beside model that holds what
+// model does, such as the rescue file beside the data file.
+int replaceFileLike(const std::string& path, std::string_view content, const std::string& model);
 
 // What a replacement that keeps a backup did.
 struct BackupReplacement {

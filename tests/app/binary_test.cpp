@@ -272,10 +272,10 @@ TEST_F(BinaryTest, DataFileThatCannotBeReadEndsTheRunAndStaysAsItIs) {
   writeFile("RARE.001", exampleFile);
   ASSERT_EQ(chmod(path("RARE.001").c_str(), 0), 0);
   PtyOptions o = options("err2");
-  std::optional<AsNobody> nobody;
+  std::optional<ProgramAsUser> nobody;
   if (geteuid() == 0) {
     ASSERT_EQ(chmod(directory.c_str(), 0777), 0);  // for nobody's standard error
-    nobody.emplace(BINWISE_BINARY, directory);
+    nobody.emplace(OtherUser{}, BINWISE_BINARY, directory);
     if (!nobody->unavailable().empty()) {
       GTEST_SKIP() << nobody->unavailable() << ", and no file is unreadable to the super-user";
     }

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "maintenance/inventory_import.h"
+#include "store/csv.h"
 #include "store/data_file.h"
 #include "store/inventory_table.h"
 #include "tests/support/fixtures.h"
@@ -24,6 +28,47 @@ const std::string columns = "\xEF\xBB\xBFPart number,Bin,Have,Want,Need,Price,De
 const std::string exampleCsv = columns +
                                "AB-1234,A12,5,10,5,12.50,DRUM UNIT\r\n"
                                "XY-9,B3,0,2.5,2,7,FUSER LAMP\r\n";
+
+// The most resident memory a command may take, whatever the files it reads:
+// the program itself takes about a megabyte, a CSV file at most csvFileLimit.
+constexpr long peakMemoryLimitKiB = 20 * 1024;
+
+// The sanitizers' own memory would hide the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryIsTheProgramsOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memoryIsTheProgramsOwn = false;
+#else
+constexpr bool memoryIsTheProgramsOwn = true;
+#endif
+#else
+constexpr bool memoryIsTheProgramsOwn = true;
+#endif
+
+void expectWithinMemoryLimit(long peakKiB, const std::string& what) {
+  if (!memoryIsTheProgramsOwn) return;
+  EXPECT_GT(peakKiB, 0) << what;
+  EXPECT_LT(peakKiB, peakMemoryLimitKiB) << what;
+}
+
+// The text pattern repeated to exactly size bytes.
+std::string repeatedTo(const std::string& start, const std::string& pattern, std::size_t size) {
+  std::string text = start;
+  while (text.size() < size) text += pattern;
+  text.resize(size);
+  return text;
+}
+
+std::string repeated(const std::string& pattern, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += pattern;
+  return text;
+}
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 const char* const inUse = "binwise: RARE.001: another run of binwise is using this data file; quit it first\n";
 
@@ -54,6 +99,22 @@ class ExchangeTest : public InWorkDirectory {
     return readFile(csvPath());
   }
   std::string csvPath() const { return (scratch / "parts.csv").string(); }
+
+  // Runs the shell command line with the program as $0 and file as $1, under
+  // a limit of address space (of resident memory under the sanitizers,
+  // which reserve address space of their own), so that a command that kept
+  // all it reads fails soon instead of taking the machine's memory; peakKiB
+  // is set to the peak resident memory of the command line.
+  ProgramRun runBounded(const std::string& commandLine, const std::string& file, long& peakKiB) {
+    const std::string peakFile = (scratch / "peak").string();
+    const std::string limit = memoryIsTheProgramsOwn
+                                  ? "ulimit -v 1048576 && "
+                                  : "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=1024\" && ";
+    ProgramRun ran = runProgram(PEAK_MEMORY, {peakFile, "/bin/sh", "-c", limit + commandLine, BINWISE_BINARY, file},
+                                directory, scratch);
+    peakKiB = std::stol("0" + readFile(peakFile));
+    return ran;
+  }
 
   fs::path scratch;
 };
@@ -235,6 +296,89 @@ TEST_F(ExchangeTest, ImportIsRefusedWhileTheProgramRuns) {
             "\"A TECHNICIAN   \",\"17  \",1,1,\"no                             \",\"no      \"\r\n"
             "\"NEW-1          \",\"A1  \",1,2,\"NEW                            \",\"1.00    \"\r\n");
   EXPECT_EQ(readFile(scratch / "run-err"), "");
+}
+
+// The CSV file named is read up to a limit, pipes and devices too, and its
+// rows one at a time: no file makes the import hold more than a few times
+// the limit, and what is too big is refused, naming the limit.
+TEST_F(ExchangeTest, ImportOfAnyFileStaysWithinItsMemory) {
+  writeFile("RARE.001", exampleFile);
+  const std::string tooLarge = "larger than 4 MB (4000000 bytes), the most a CSV file may hold";
+  const std::string header = "Part number,Bin,Have,Want,Need,Price,Description\r\n";
+  // A quoted description of e acute and a doubled double quote, again and again.
+  const std::string descriptionRow = "Part number,Description\r\nP-1,\"";
+  const std::size_t quotedPairs = (csvFileLimit - descriptionRow.size() - 1) / 4;
+  const struct {
+    const char* what;
+    std::string commandLine;
+    std::string file;      // written to the CSV file before the run, when not empty
+    std::string firstErr;  // the first line on standard error
+  } cases[] = {
+      {"an endless device", "exec \"$0\" --import /dev/zero", "", "binwise: /dev/zero: " + tooLarge},
+      {"random bytes", "exec \"$0\" --import /dev/urandom", "", "binwise: /dev/urandom: " + tooLarge},
+      {"an endless pipe", "yes 'P-1,B1,1,2,,1.00,PART' | exec \"$0\" --import /dev/stdin", "",
+       "binwise: /dev/stdin: " + tooLarge},
+      {"a file one byte over the limit", "exec \"$0\" --import \"$1\"",
+       repeatedTo(header, "P-1,B1,1,2,,1.00,PART\r\n", csvFileLimit + 1), "binwise: " + csvPath() + ": " + tooLarge},
+      // Within the limit, each made to cost the most memory as rows.
+      {"one row of the most fields", "exec \"$0\" --import \"$1\"", repeatedTo(header, ",", csvFileLimit),
+       "binwise: " + csvPath() + ":2: more than 1024 fields"},
+      {"the most rows, every one a problem", "exec \"$0\" --import \"$1\"", repeatedTo(header, "a\"\n", csvFileLimit),
+       "binwise: " + csvPath() + ":2: a double quote inside a field that does not begin with one"},
+      {"the most items", "exec \"$0\" --import \"$1\"", repeatedTo("Part number\r\n", "x\n", csvFileLimit),
+       "binwise: " + csvPath() + ":703: item 702: at most 701 items fit"},
+      {"one quantity as long as the file", "exec \"$0\" --import \"$1\"",
+       repeatedTo("Part number,Have\r\nP-1,x", "1", csvFileLimit),
+       "binwise: " + csvPath() + ":2: Have \"x" + std::string(63, '1') + "...\" is not a number"},
+      {"one description as long as the file", "exec \"$0\" --import \"$1\"",
+       descriptionRow + repeated("\xC3\xA9\"\"", quotedPairs) + "\"",
+       "binwise: " + csvPath() + ":2: Description is " + std::to_string(2 * quotedPairs) +
+           " characters, at most 31 fit"},
+  };
+  for (const auto& c : cases) {
+    if (!c.file.empty()) writeFile(csvPath(), c.file);
+    long peakKiB = 0;
+    ProgramRun ran = runBounded(c.commandLine, csvPath(), peakKiB);
+    EXPECT_EQ(ran.status, 1) << c.what;
+    EXPECT_EQ(ran.out, "") << c.what;
+    EXPECT_EQ(ran.err.substr(0, ran.err.find('\n')), c.firstErr) << c.what;
+    EXPECT_LE(lineCount(ran.err), importProblemsListed + 1) << c.what;
+    expectWithinMemoryLimit(peakKiB, c.what);
+    EXPECT_EQ(readFile("RARE.001"), exampleFile) << c.what;
+  }
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+}
+
+// The data file is read a chunk at a time into the table, whose capacity
+// ends a file of more records: no data file makes either command that reads
+// it hold more than a little memory.
+TEST_F(ExchangeTest, DataFileOfAnySizeIsReadWithinTheCommandsMemory) {
+  writeFile(csvPath(), exampleCsv);
+  const std::size_t huge = 64'000'000;
+  const struct {
+    const char* what;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"a million records",
+       repeatedTo(std::string(exampleFile.substr(0, exampleFile.find('\n') + 1)), ",,,,,\r\n",
+                  exampleFile.find('\n') + 1 + 7'000'000),
+       "The data file holds more than 701 items"},
+      {"a text field that is never closed", repeatedTo("\"", "x", huge), "Input past end of file"},
+      {"a number field of the whole file", repeatedTo("\"A\",\"1\",", "1", huge), "Overflow"},
+  };
+  for (const auto& c : cases) {
+    writeFile("RARE.001", c.file);
+    for (const char* command : {"--export", "--import \"$1\""}) {
+      long peakKiB = 0;
+      ProgramRun ran = runBounded(std::string("exec \"$0\" ") + command, csvPath(), peakKiB);
+      std::string where = std::string(c.what) + ", " + command;
+      EXPECT_EQ(ran.status, 1) << where;
+      EXPECT_EQ(ran.err, "binwise: RARE.001: " + std::string(c.message) + "\n") << where;
+      expectWithinMemoryLimit(peakKiB, where);
+    }
+  }
+  fs::remove("RARE.001");
 }
 
 }  // namespace

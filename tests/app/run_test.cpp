@@ -287,6 +287,45 @@ TEST_F(RunTest, SecondRunOnTheSameDataFileIsRefused) {
   }
 }
 
+// A file system that cannot lock leaves the run unlocked: it goes on as a
+// locked one does, screens and file alike, and says so on standard error.
+TEST_F(RunTest, RunWithoutTheLockGoesOnAndSaysSo) {
+  std::vector<std::string> lockedScreens;
+  for (bool canLock : {true, false}) {
+    SCOPED_TRACE(canLock ? "locked" : "no locks");
+    writeFile("RARE.001", exampleFile);
+    if (!canLock) {
+      fileSystem.flock = [](int, int) {
+        errno = ENOLCK;
+        return -1;
+      };
+    }
+    ScriptedTerminal run;
+    run.keepScreens = true;
+    run.press(shiftAlone);
+    run.press(changeQuantity);
+    run.press("6\r");
+    RunOutcome outcome = runBinwise(run, printer);
+    EXPECT_EQ(outcome.status, exitQuit);
+    EXPECT_EQ(readFile("RARE.001"), changedFile);
+    std::vector<std::string> screens;
+    for (const ScreenModel& screen : run.screens) {
+      std::string text;
+      for (int row = 1; row <= 25; ++row) text += trimmedLine(screen, row) + "\n";
+      screens.push_back(text);
+    }
+    if (canLock) {
+      EXPECT_TRUE(outcome.notices.empty());
+      lockedScreens = screens;
+    } else {
+      EXPECT_EQ(outcome.notices, std::vector<std::string>{"binwise: .: No locks available; the data file is not "
+                                                          "locked, so another run of binwise may use it at the "
+                                                          "same time"});
+      EXPECT_EQ(screens, lockedScreens);
+    }
+  }
+}
+
 TEST_F(RunTest, BreakAtAnEntryEndsTheRunWithoutWritingAnything) {
   writeFile("RARE.001", exampleFile);
   terminal.press(shiftAlone);

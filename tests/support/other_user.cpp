@@ -15,15 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> asNobody(std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  return argv;
-}
+constexpr const char* setpriv = "/usr/bin/setpriv";
 
-// True when argv, run as nobody in directory (entered before becoming
-// nobody, as a test's run does), ends with status 0. Its output goes nowhere.
-bool succeedsAsNobody(const std::vector<std::string>& argv, const fs::path& directory) {
-  std::vector<std::string> all = asNobody(argv);
+// True when argv, run as user in directory (entered before becoming the
+// user, as a test's run does), ends with status 0. Its output goes nowhere.
+bool succeedsAs(const OtherUser& user, const std::vector<std::string>& argv, const fs::path& directory) {
+  std::vector<std::string> all = runAs(user);
+  all.insert(all.end(), argv.begin(), argv.end());
   std::vector<char*> pointers;
   for (std::string& argument : all) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
@@ -42,31 +40,50 @@ bool succeedsAsNobody(const std::vector<std::string>& argv, const fs::path& dire
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Every directory on the way to program searchable by nobody, and program executable.
-bool nobodyCanRun(const std::string& program, const fs::path& directory) {
-  return succeedsAsNobody({"/bin/sh", "-c", "test -x \"$0\"", program}, directory);
+// Every directory on the way to program searchable by user, and program executable.
+bool canRun(const OtherUser& user, const std::string& program, const fs::path& directory) {
+  return succeedsAs(user, {"/bin/sh", "-c", "test -x \"$0\"", program}, directory);
 }
 
 }  // namespace
 
-AsNobody::AsNobody(const fs::path& program, const fs::path& directory) : program_(program.string()) {
-  if (geteuid() != 0) {
-    unavailable_ = "only the super-user can run a program as the user nobody";
-    return;
+std::vector<std::string> runAs(const OtherUser& user) {
+  std::vector<std::string> command = {setpriv, "--reuid=" + std::to_string(user.uid),
+                                      "--regid=" + std::to_string(user.gid)};
+  if (user.groups.empty()) {
+    command.push_back("--clear-groups");
+  } else {
+    std::string groups;
+    for (gid_t group : user.groups) groups += (groups.empty() ? "" : ",") + std::to_string(group);
+    command.push_back("--groups=" + groups);
   }
-  if (!succeedsAsNobody({"/bin/sh", "-c", ":"}, "/")) {
-    unavailable_ = "setpriv cannot run a program as the user nobody";
-    return;
-  }
-  if (!succeedsAsNobody({"/bin/sh", "-c", "test -w . && test -x ."}, directory)) {
-    unavailable_ = "the user nobody cannot enter and write in " + directory.string();
-    return;
-  }
-  if (nobodyCanRun(program_, directory)) return;
+  return command;
+}
 
-  std::string made = (fs::temp_directory_path() / "binwise-nobody-XXXXXX").string();
+ProgramAsUser::ProgramAsUser(const OtherUser& user, const fs::path& program, const fs::path& directory)
+    : user_(user), program_(program.string()) {
+  const std::string who = "user " + std::to_string(user.uid);
+  if (geteuid() != 0) {
+    unavailable_ = "only the super-user can run a program as another user";
+    return;
+  }
+  if (access(setpriv, X_OK) != 0) {
+    unavailable_ = std::string(setpriv) + " is missing (util-linux)";
+    return;
+  }
+  if (!succeedsAs(user, {"/bin/sh", "-c", ":"}, "/")) {
+    unavailable_ = "setpriv cannot run a program as " + who;
+    return;
+  }
+  if (!succeedsAs(user, {"/bin/sh", "-c", "test -w . && test -x ."}, directory)) {
+    unavailable_ = who + " cannot enter and write in " + directory.string();
+    return;
+  }
+  if (canRun(user, program_, directory)) return;
+
+  std::string made = (fs::temp_directory_path() / "binwise-other-user-XXXXXX").string();
   if (mkdtemp(made.data()) == nullptr) {
-    unavailable_ = "the user nobody cannot reach " + program_ + ", and no directory can be made for a copy";
+    unavailable_ = who + " cannot reach " + program_ + ", and no directory can be made for a copy";
     return;
   }
   copyDirectory_ = made;
@@ -77,17 +94,21 @@ AsNobody::AsNobody(const fs::path& program, const fs::path& directory) : program
   fs::permissions(copyDirectory_, readAndRun, failed);
   if (!failed) fs::copy_file(program, copy, failed);
   if (!failed) fs::permissions(copy, readAndRun, failed);
-  if (failed || !nobodyCanRun(copy.string(), directory)) {
-    unavailable_ = "the user nobody can reach neither " + program_ + " nor its copy " + copy.string();
+  if (failed || !canRun(user, copy.string(), directory)) {
+    unavailable_ = who + " can reach neither " + program_ + " nor its copy " + copy.string();
     return;
   }
   program_ = copy.string();
 }
 
-AsNobody::~AsNobody() {
+ProgramAsUser::~ProgramAsUser() {
   if (copyDirectory_.empty()) return;
   std::error_code ignored;
   fs::remove_all(copyDirectory_, ignored);
 }
 
-std::vector<std::string> AsNobody::command(std::vector<std::string> argv) const { return asNobody(std::move(argv)); }
+std::vector<std::string> ProgramAsUser::command(std::vector<std::string> argv) const {
+  std::vector<std::string> all = runAs(user_);
+  all.insert(all.end(), argv.begin(), argv.end());
+  return all;
+}
