@@ -9,6 +9,7 @@
 #include "app/run.h"
 #include "store/inventory_table.h"
 #include "terminal/run_ending.h"
+#include "terminal/shown_text.h"
 
 CommandAnswer failedAnswer(std::string_view file, std::string_view message) {
   return {.status = exitFailure, .err = diagnosticLine(file, message) + "\n"};
@@ -28,8 +29,11 @@ CommandAnswer runCommand(const std::function<CommandAnswer()>& command) {
 }
 
 int giveAnswer(const CommandAnswer& answer) {
-  std::fwrite(answer.err.data(), 1, answer.err.size(), stderr);
-  std::fwrite(answer.out.data(), 1, answer.out.size(), stdout);
+  const std::string err = shownLines(answer.err);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  const std::string shownOut = answer.outIsData ? std::string() : shownLines(answer.out);
+  const std::string& out = answer.outIsData ? answer.out : shownOut;
+  std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s\n", diagnosticLine("standard output", std::strerror(errno)).c_str());
     return exitFailure;

@@ -1,6 +1,8 @@
 #pragma once
 // What a command of the command line gives back instead of a run: the texts
-// for standard output and standard error, and the exit status.
+// for standard output and standard error, and the exit status. Both texts
+// are shown text (terminal/shown_text.h), line by line, unless the output is
+// the data the command was asked for.
 
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@ struct CommandAnswer {
   int status = 0;
   std::string out{};
   std::string err{};
+  bool outIsData = false;  // out holds the bytes asked for (the CSV of an export), written as they are
 };
 
 // An answer that fails with status exitFailure, diagnosticLine(file, message)
@@ -22,6 +25,7 @@ CommandAnswer failedAnswer(std::string_view file, std::string_view message);
 // else as "Internal error".
 CommandAnswer runCommand(const std::function<CommandAnswer()>& command);
 
-// Writes an answer's texts and gives its exit status; a text that cannot be
-// written (a full disk behind standard output) fails with status 1.
+// Writes an answer's texts, each line of a shown text as shownLines shows it,
+// and gives its exit status; a text that cannot be written (a full disk
+// behind standard output) fails with status 1.
 int giveAnswer(const CommandAnswer& answer);

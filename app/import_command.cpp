@@ -73,7 +73,9 @@ CommandAnswer importInventory(const CommandRequest& request) {
     replaceItems(check.items);
     saveDataFile();
     const std::string items = program.itemCount == 1 ? "1 item" : std::to_string(program.itemCount) + " items";
-    return CommandAnswer{.out = dataFileName() + ": " + items + " from " + shownFile + "; the file it replaced is " +
-                                backupFileName() + "\n"};
+    // The backup is named after where a link to the data file leads, which
+    // anyone who could plant the link chose.
+    return CommandAnswer{.out = shownText(dataFileName()) + ": " + items + " from " + shownFile +
+                                "; the file it replaced is " + shownText(backupFileName()) + "\n"};
   });
 }

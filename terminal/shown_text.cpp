@@ -55,3 +55,15 @@ std::string shownText(std::string_view text) {
   }
   return shown;
 }
+
+std::string shownLines(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    shown += shownText(text.substr(0, end));
+    if (end == std::string_view::npos) return shown;
+    shown += '\n';
+    text.remove_prefix(end + 1);
+  }
+}

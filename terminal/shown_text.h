@@ -1,6 +1,9 @@
 #pragma once
 // Text from outside the program shown to a person in a message: an argument
-// or file name, a cell of an imported sheet, what lp says about a job.
+// or file name, a cell of an imported sheet, what lp says about a job. Every
+// line the program writes on standard output or standard error goes through
+// this rule, names where a message takes them in and the whole line where it
+// is written; only the bytes of an export, which are data, do not.
 
 #include <string>
 #include <string_view>
@@ -15,3 +18,7 @@
 // one by one, so that those from 0xA0 up, the letters of a Latin-1 name, stay.
 // A text shown is shown again unchanged.
 std::string shownText(std::string_view text);
+
+// text of several lines with each line as shownText shows it and each line
+// end ('\n') kept.
+std::string shownLines(std::string_view text);

@@ -136,6 +136,40 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "parts.csv", "sheets"}));
 }
 
+// The names on the import's lines reach the terminal only as shown text: a
+// data file reached through a link into a folder whose name holds ESC and C1
+// sequences (a title set, the screen cleared, a colour), and a CSV file there
+// named with a C1 control, do nothing to the terminal.
+TEST_F(ExchangeTest, NamesOnTheImportsLinesDoNothingToTheTerminal) {
+  const std::string hostile =
+      "\x1b]0;owned\x07\x1b[2J\xC2\x9B"
+      "31m\x9B"
+      "0m\xC3\xA9";
+  const std::string shownFolder = (scratch / "?]0;owned??[2J?31m?0m\xC3\xA9").string();
+  const fs::path folder = scratch / hostile;
+  fs::create_directory(folder);
+  writeFile(folder / "RARE.001", exampleFile);
+  fs::create_symlink(folder / "RARE.001", "RARE.001");
+  const std::string csv = (folder / "parts\xC2\x85.csv").string();
+  writeFile(csv, exampleCsv);
+
+  ProgramRun imported = run({"--import", csv});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  EXPECT_EQ(imported.out, "RARE.001: 2 items from " + shownFolder + "/parts?.csv; the file it replaced is " +
+                              shownFolder + "/RARE.001.bak\n");
+  EXPECT_EQ(readFile(folder / "RARE.001.bak"), exampleFile);
+
+  // A backup that cannot be kept is named on standard error the same way.
+  fs::remove(folder / "RARE.001.bak");
+  fs::create_directories(folder / "RARE.001.bak" / "kept");
+  ProgramRun refused = run({"--import", csv});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "binwise: " + shownFolder + "/RARE.001.bak: Path/File access error\n");
+  EXPECT_EQ(readFile(folder / "RARE.001"), exampleFile);
+}
+
 // No data file: neither command makes one; the import says how to get one.
 TEST_F(ExchangeTest, WithoutADataFileNothingIsMade) {
   writeFile(csvPath(), exampleCsv);

@@ -52,4 +52,18 @@ TEST(ShownText, ControlCharactersBecomeQuestionMarksAndNothingElseChanges) {
   }
 }
 
+TEST(ShownText, ShownLinesKeepTheirLineEnds) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"", ""},
+      {"\n\n", "\n\n"},
+      {"binwise: a\x1b[2J.csv:3: x\nbinwise: \xC2\x9B"
+       "2J\r\n",
+       "binwise: a?[2J.csv:3: x\nbinwise: ?2J?\n"},
+      {"no end \x9b", "no end ?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shownLines(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
