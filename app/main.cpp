@@ -53,6 +53,10 @@ int runOnTerminal() {
 // Answers a command line that asks for something else than a run; otherwise
 // runs the program on the terminal.
 int main(int argc, char* argv[]) {
+  // A write to a reader that has gone fails with EPIPE where it is checked,
+  // instead of ending the program, which may have replaced the data file by
+  // then; a run ignores it as well.
+  std::signal(SIGPIPE, SIG_IGN);
   // Before anything touches the terminal or the data file.
   const CommandLine line = readCommandLine(argc, argv);
   if (const CommandAnswer* usageError = std::get_if<CommandAnswer>(&line)) return giveAnswer(*usageError);

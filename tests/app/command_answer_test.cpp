@@ -132,4 +132,34 @@ TEST(CommandAnswer, AnAnswerIsShownTextButForTheDataAskedFor) {
   }
 }
 
+// Status 1 tells a script that nothing changed: an answer that changed the
+// data file keeps its status when standard output cannot take its text, and
+// each line lost is told on standard error instead, as shown text.
+TEST(CommandAnswer, ALostAnswerFailsUnlessTheDataFileChanged) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  const std::string full = "binwise: standard output: No space left on device\n";
+  const struct {
+    const char* what;
+    CommandAnswer answer;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"nothing changed", {.out = "binwise 1.0\n"}, 1, full},
+      {"nothing changed, a line on standard error",
+       {.out = "x\n", .err = "binwise: note\n"},
+       1,
+       "binwise: note\n" + full},
+      {"the data file replaced",
+       {.out = "RARE.001: 2 items from \x1b[2J.csv\nsecond line", .changedDataFile = true},
+       0,
+       full + "binwise: RARE.001: 2 items from ?[2J.csv\nbinwise: second line\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Given given = give(c.answer, "/dev/full");
+    EXPECT_EQ(given.status, c.status);
+    EXPECT_EQ(given.err, c.err);
+  }
+}
+
 }  // namespace
