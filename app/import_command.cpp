@@ -43,10 +43,15 @@ CommandAnswer importUnderLock(const std::string& file) {
     return refused;
   }
   replaceItems(check.items);
-  saveDataFile();
   const std::string items = program.itemCount == 1 ? "1 item" : std::to_string(program.itemCount) + " items";
-  return CommandAnswer{.out = dataFileName() + ": " + items + " from " + shownFile + "; the file it replaced is " +
-                              backupFileName() + "\n"};
+  // The backup is named after where a link to the data file leads, which
+  // anyone who could plant the link chose. The answer is made before the
+  // save, so that nothing can fail once the data file is replaced.
+  CommandAnswer replaced{.out = shownText(dataFileName()) + ": " + items + " from " + shownFile +
+                                "; the file it replaced is " + shownText(backupFileName()) + "\n",
+                         .changedDataFile = true};
+  saveDataFile();
+  return replaced;
 }
 
 }  // namespace

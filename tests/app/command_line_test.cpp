@@ -202,6 +202,9 @@ TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
       {{"--version", "x"}, "x"},
       {{"x", "--help"}, "x"},
       {{"\x1b[2J"}, "?[2J"},  // no control code reaches the terminal
+      {{"\xC2\x9B"
+        "2J\x9B"},
+       "?2J?"},  // nor a C1 control, in UTF-8 or as a raw byte
       {{"--export", "parts.csv"}, "parts.csv"},
       {{"--import", "a.csv", "b.csv"}, "b.csv"},
       {{"--export=parts.csv"}, "--export=parts.csv"},

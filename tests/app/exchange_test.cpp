@@ -2,11 +2,15 @@
 // binwise --export and binwise --import, run without a terminal beside the
 // data file, and beside a run that holds it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -19,6 +23,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
+
+extern char** environ;
 
 namespace {
 
@@ -116,6 +122,46 @@ class ExchangeTest : public InWorkDirectory {
     return ran;
   }
 
+  // Runs the program as run does, but with its standard output a pipe that
+  // nobody reads any more and SIGPIPE as a shell leaves it, which ends the
+  // program at its first write there unless it is ignored.
+  ProgramRun runIntoClosedPipe(const std::vector<std::string>& arguments) {
+    int ends[2];
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    const std::string errPath = (scratch / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> all = {BINWISE_BINARY};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ProgramRun ran;
+    pid_t child = -1;
+    int failed = posix_spawn(&child, BINWISE_BINARY, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (failed != 0) return ran;
+    int status = 0;
+    waitpid(child, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ran.err = readFile(errPath);
+    return ran;
+  }
+
   fs::path scratch;
 };
 
@@ -195,6 +241,84 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
   }
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "parts.csv", "sheets"}));
+}
+
+// The names on the import's lines reach the terminal only as shown text: a
+// data file reached through a link into a folder whose name holds ESC and C1
+// sequences (a title set, the screen cleared, a colour), and a CSV file there
+// named with a C1 control, do nothing to the terminal.
+TEST_F(ExchangeTest, NamesOnTheImportsLinesDoNothingToTheTerminal) {
+  const std::string hostile =
+      "\x1b]0;owned\x07\x1b[2J\xC2\x9B"
+      "31m\x9B"
+      "0m\xC3\xA9";
+  const std::string shownFolder = (scratch / "?]0;owned??[2J?31m?0m\xC3\xA9").string();
+  const fs::path folder = scratch / hostile;
+  fs::create_directory(folder);
+  writeFile(folder / "RARE.001", exampleFile);
+  fs::create_symlink(folder / "RARE.001", "RARE.001");
+  const std::string csv = (folder / "parts\xC2\x85.csv").string();
+  writeFile(csv, exampleCsv);
+
+  ProgramRun imported = run({"--import", csv});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  EXPECT_EQ(imported.out, "RARE.001: 2 items from " + shownFolder + "/parts?.csv; the file it replaced is " +
+                              shownFolder + "/RARE.001.bak\n");
+  EXPECT_EQ(readFile(folder / "RARE.001.bak"), exampleFile);
+
+  // A backup that cannot be kept is named on standard error the same way.
+  fs::remove(folder / "RARE.001.bak");
+  fs::create_directories(folder / "RARE.001.bak" / "kept");
+  ProgramRun refused = run({"--import", csv});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "binwise: " + shownFolder + "/RARE.001.bak: Path/File access error\n");
+  EXPECT_EQ(readFile(folder / "RARE.001"), exampleFile);
+}
+
+// A script takes status 1 to mean that nothing changed: an import that has
+// replaced the data file ends with status 0 even when its line cannot be
+// written (a full disk, a reader that has gone), and gives the line on
+// standard error instead; a refused import still ends with status 1.
+TEST_F(ExchangeTest, ImportThatReplacedTheDataFileSucceedsWhenItsLineIsLost) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  const std::string imported =
+      "\"A TECHNICIAN   \",\"17  \",1,1,\"no                             \",\"no      \"\r\n"
+      "\"NEW-1          \",\"A1  \",1,2,\"NEW                            \",\"1.00    \"\r\n";
+  const std::string lost = "binwise: RARE.001: 1 item from " + csvPath() + "; the file it replaced is RARE.001.bak\n";
+  const std::string refusal = "binwise: " + csvPath() + ":2: Have \"five\" is not a number\n";
+  const struct {
+    const char* what;
+    bool closedPipe;  // else /dev/full
+    std::string csvRow;
+    int status;
+    std::string err;
+    std::string dataFile;
+  } cases[] = {
+      {"into a full disk", false, "NEW-1,A1,1,2,,1.00,NEW", 0,
+       "binwise: standard output: No space left on device\n" + lost, imported},
+      {"into a closed pipe", true, "NEW-1,A1,1,2,,1.00,NEW", 0, "binwise: standard output: Broken pipe\n" + lost,
+       imported},
+      {"refused, into a full disk", false, "NEW-1,A1,five,2,,1.00,NEW", 1, refusal, std::string(exampleFile)},
+      {"refused, into a closed pipe", true, "NEW-1,A1,five,2,,1.00,NEW", 1, refusal, std::string(exampleFile)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("RARE.001", exampleFile);
+    fs::remove("RARE.001.bak");
+    writeFile(csvPath(), columns + c.csvRow + "\r\n");
+    ProgramRun ran =
+        c.closedPipe ? runIntoClosedPipe({"--import", csvPath()}) : run({"--import", csvPath()}, "/dev/full");
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.err, c.err);
+    EXPECT_EQ(readFile("RARE.001"), c.dataFile);
+  }
+
+  // An export that cannot be written all is no success either way.
+  ProgramRun exported = runIntoClosedPipe({"--export"});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "binwise: standard output: Broken pipe\n");
 }
 
 // No data file: neither command makes one; the import says how to get one.

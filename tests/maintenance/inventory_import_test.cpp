@@ -130,6 +130,9 @@ TEST(InventoryImport, EveryRefusalWithItsMessage) {
       {"P1,A1,$5,2,,1.00,D", "Have \"$5\" is not a number"},
       {"P1,A1,5 6x,2,,1.00,D", "Have \"5 6x\" is not a number"},
       {"P1,A1,\"1\x1b[2J\",2,,1.00,D", "Have \"1?[2J\" is not a number"},
+      {"P1,A1,\"1\xC2\x9B"
+       "2J\",2,,1.00,D",
+       "Have \"1?2J\" is not a number"},
       {"P1,A1,1E39,2,,1.00,D", "Have \"1E39\": Overflow"},
       {"P1,A1,1,&H" + std::string(40, 'F') + ",,1.00,D", "Want \"&H" + std::string(40, 'F') + "\": Overflow"},
       {"P1,A1,2.5%,2,,1.00,D", "Have \"2.5%\": Type mismatch"},
