@@ -8,6 +8,7 @@
 #include "app/diagnostic.h"
 #include "app/run.h"
 #include "store/inventory_table.h"
+#include "terminal/printer.h"
 #include "terminal/run_ending.h"
 
 CommandAnswer failedAnswer(std::string_view file, std::string_view message) {
@@ -20,6 +21,8 @@ CommandAnswer runCommand(const std::function<CommandAnswer()>& command) {
     return command();
   } catch (const RunFailure& failure) {
     return failedAnswer(failure.file, failure.message);
+  } catch (const PrinterFailure& failure) {
+    return failedAnswer("", failure.message);
   } catch (const std::bad_alloc&) {
     return failedAnswer("", "Out of memory");
   } catch (...) {

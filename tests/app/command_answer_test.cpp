@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/inventory_table.h"
+#include "terminal/printer.h"
 #include "terminal/run_ending.h"
 
 namespace {
@@ -40,6 +41,7 @@ TEST(CommandAnswer, AFailureThatEndsACommandIsItsAnswer) {
          throw RunFailure{"Bad file name", "\x1b[2J"};
        },
        "binwise: ?[2J: Bad file name\n"},
+      {"a printer failure", [] { throw PrinterFailure{"Device unavailable"}; }, "binwise: Device unavailable\n"},
       {"memory exhausted", [] { throw std::bad_alloc(); }, "binwise: Out of memory\n"},
       {"a library's exception", [] { throw std::length_error("basic_string::_M_create"); },
        "binwise: Internal error\n"},
