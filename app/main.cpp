@@ -53,7 +53,7 @@ int runOnTerminal() {
 int main(int argc, char* argv[]) {
   // Before anything touches the terminal or the data file.
   const CommandLine line = readCommandLine(argc, argv);
-  if (const CommandAnswer* usageError = std::get_if<CommandAnswer>(&line)) return giveAnswer(*usageError);
+  if (const CommandAnswer* refused = std::get_if<CommandAnswer>(&line)) return giveAnswer(*refused);
   const CommandRequest& request = std::get<CommandRequest>(line);
   switch (request.command) {
     case Command::run:
