@@ -1,6 +1,7 @@
 #include "app/command_answer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,6 +24,11 @@ CommandAnswer runCommand(const std::function<CommandAnswer()>& command) {
     return failedAnswer(failure.file, failure.message);
   } catch (const PrinterFailure& failure) {
     return failedAnswer("", failure.message);
+  } catch (const RunInterrupted& interrupted) {
+    const int signal = interrupted.signal != 0 ? interrupted.signal : SIGHUP;
+    CommandAnswer answer = failedAnswer("", strsignal(signal));
+    answer.status = exitBySignal + signal;
+    return answer;
   } catch (const std::bad_alloc&) {
     return failedAnswer("", "Out of memory");
   } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -54,6 +55,27 @@ TEST(CommandAnswer, AFailureThatEndsACommandIsItsAnswer) {
       return {.status = 0, .out = "not reached"};
     });
     EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(answer.err, c.err);
+  }
+}
+
+// Stopped by an ending signal (the spooler's wait notices it): the status a
+// shell gives a process that the signal ended.
+TEST(CommandAnswer, AnEndingSignalIsItsNameAndStatus) {
+  const struct {
+    int signal;
+    int status;
+    const char* err;
+  } cases[] = {
+      {SIGTERM, 143, "binwise: Terminated\n"},
+      {SIGINT, 130, "binwise: Interrupt\n"},
+      {0, 129, "binwise: Hangup\n"},  // the terminal went away
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    CommandAnswer answer = runCommand([&]() -> CommandAnswer { throw RunInterrupted{c.signal}; });
+    EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.out, "");
     EXPECT_EQ(answer.err, c.err);
   }
