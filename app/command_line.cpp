@@ -18,6 +18,26 @@ constexpr CommandOption programOptions[] = {
      .needed = "the CSV file to read",
      .operands = "FILE.csv",
      .help = "replace the parts with the rows of FILE.csv"},
+    {.name = "--report",
+     .word = "stock",
+     .command = Command::reportStock,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "write the stock report for SEARCH on standard output"},
+    {.name = "--report",
+     .word = "restock",
+     .command = Command::reportRestock,
+     .help = "write the restocking report on standard output"},
+    {.name = "--print",
+     .word = "stock",
+     .command = Command::printStock,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "print the stock report for SEARCH through lp"},
+    {.name = "--print",
+     .word = "restock",
+     .command = Command::printRestock,
+     .help = "print the restocking report through lp"},
 };
 
 constexpr std::string_view about =
@@ -26,7 +46,10 @@ constexpr std::string_view about =
     "RARE.001 there at start and writes it back when you quit from its main menu,\n"
     "keeping the file it replaces as RARE.001.bak.\n";
 
-constexpr std::string_view readMore = "Reports print through lp(1). The manual page tells the rest: man binwise\n";
+constexpr std::string_view readMore =
+    "SEARCH selects as the screen does: LIST (the default) or list for every part,\n"
+    "else the parts whose part number begins with it or whose whole bin it is.\n"
+    "Reports print through lp(1). The manual page tells the rest: man binwise\n";
 
 // An option as the usage shows it: "--import FILE.csv", "--report stock [SEARCH]".
 std::string shownOption(const CommandOption& option) {

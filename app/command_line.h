@@ -1,8 +1,9 @@
 #pragma once
 // The command line: none for a run; --help and --version answer at once;
-// --export and --import exchange the inventory with a spreadsheet. Each
-// option (each word of one that takes a word) is one entry of commandOptions;
-// main answers its request.
+// --export and --import exchange the inventory with a spreadsheet; --report
+// and --print give the reports' hard copies without the screen. Each option
+// (each word of one that takes a word) is one entry of commandOptions; main
+// answers its request.
 
 #include <cstddef>
 #include <span>
@@ -23,6 +24,10 @@ enum class Command {
   version,          // the program's name and version
   exportInventory,  // the data file as CSV on standard output
   importInventory,  // the data file's items from a CSV file
+  reportStock,      // the stock report's hard copy on standard output
+  reportRestock,    // the restocking report's hard copy on standard output
+  printStock,       // the stock report's hard copy through the spooler
+  printRestock,     // the restocking report's hard copy through the spooler
 };
 
 // What was asked: the command, and the arguments that came after its option

@@ -187,7 +187,9 @@ class CommandLine : public ::testing::Test {
   fs::path root, work;
 };
 
-const std::string programUsage = "binwise [--help | --version | --export | --import FILE.csv]\n";
+const std::string programUsage =
+    "binwise [--help | --version | --export | --import FILE.csv | --report stock [SEARCH] | --report restock | "
+    "--print stock [SEARCH] | --print restock]\n";
 
 TEST_F(CommandLine, HelpAndVersionAnswerWithoutATerminalAndTouchNothing) {
   Ran help = run({"--help"});
@@ -248,6 +250,9 @@ TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
   Ran noFile = run({"--import"});
   EXPECT_EQ(noFile.status, 2);
   EXPECT_EQ(noFile.err, "binwise: --import needs the CSV file to read; " + usage);
+  Ran noReport = run({"--report", "stocks"});
+  EXPECT_EQ(noReport.status, 2);
+  EXPECT_EQ(noReport.err, "binwise: --report takes stock or restock, not 'stocks'; " + usage);
   EXPECT_EQ(entries(work), std::set<std::string>{"RARE.001"});
   EXPECT_EQ(readFile(work / "RARE.001"), dataFile);
 }
