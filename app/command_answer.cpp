@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include "app/diagnostic.h"
 #include "app/run.h"
 #include "store/inventory_table.h"
+#include "terminal/printer.h"
 #include "terminal/run_ending.h"
 #include "terminal/shown_text.h"
 
@@ -22,6 +24,13 @@ CommandAnswer runCommand(const std::function<CommandAnswer()>& command) {
     return command();
   } catch (const RunFailure& failure) {
     return failedAnswer(failure.file, failure.message);
+  } catch (const PrinterFailure& failure) {
+    return failedAnswer("", failure.message);
+  } catch (const RunInterrupted& interrupted) {
+    const int signal = interrupted.signal != 0 ? interrupted.signal : SIGHUP;
+    CommandAnswer answer = failedAnswer("", strsignal(signal));
+    answer.status = exitBySignal + signal;
+    return answer;
   } catch (const std::bad_alloc&) {
     return failedAnswer("", "Out of memory");
   } catch (...) {

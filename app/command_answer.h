@@ -22,8 +22,10 @@ CommandAnswer failedAnswer(std::string_view file, std::string_view message);
 
 // Runs command from a fresh program state and gives its answer. A failure
 // that ends it is the answer instead, as failedAnswer makes it: a RunFailure
-// with its file and message, memory exhausted as "Out of memory", anything
-// else as "Internal error".
+// with its file and message, a PrinterFailure with its message, memory
+// exhausted as "Out of memory", anything else as "Internal error". An ending
+// signal that stops it (a RunInterrupted) is its name ("Terminated") and the
+// status 128 plus its number, as a run gives.
 CommandAnswer runCommand(const std::function<CommandAnswer()>& command);
 
 // Writes an answer's texts, each line of a shown text as shownLines shows it,

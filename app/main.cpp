@@ -11,6 +11,7 @@
 #include "app/diagnostic.h"
 #include "app/export_command.h"
 #include "app/import_command.h"
+#include "app/report_command.h"
 #include "app/run.h"
 #include "terminal/device/ending_signals.h"
 #include "terminal/device/ncurses_terminal.h"
@@ -59,7 +60,7 @@ int main(int argc, char* argv[]) {
   std::signal(SIGPIPE, SIG_IGN);
   // Before anything touches the terminal or the data file.
   const CommandLine line = readCommandLine(argc, argv);
-  if (const CommandAnswer* usageError = std::get_if<CommandAnswer>(&line)) return giveAnswer(*usageError);
+  if (const CommandAnswer* refused = std::get_if<CommandAnswer>(&line)) return giveAnswer(*refused);
   const CommandRequest& request = std::get<CommandRequest>(line);
   switch (request.command) {
     case Command::run:
@@ -75,6 +76,20 @@ int main(int argc, char* argv[]) {
       // instead of killing the program in the middle of it.
       std::signal(SIGXFSZ, SIG_IGN);
       return giveAnswer(importInventory(request));
+    case Command::reportStock:
+      return giveAnswer(reportStock(request));
+    case Command::reportRestock:
+      return giveAnswer(reportRestock());
+    case Command::printStock:
+    case Command::printRestock: {
+      // An lp that goes away is then a printer failure, not a SIGPIPE that
+      // kills the program, and an ending signal during the job abandons it,
+      // so that lp never prints part of a report.
+      installEndingSignalHandlers();
+      SpoolerPrinter printer;
+      return giveAnswer(request.command == Command::printStock ? printStock(request, printer, printer.troubles())
+                                                               : printRestock(printer, printer.troubles()));
+    }
   }
   return exitFailure;
 }

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "store/inventory_table.h"
+#include "terminal/printer.h"
 #include "terminal/run_ending.h"
 
 namespace {
@@ -86,6 +88,7 @@ TEST(CommandAnswer, AFailureThatEndsACommandIsItsAnswer) {
          throw RunFailure{"Bad file name", "\x1b[2J"};
        },
        "binwise: ?[2J: Bad file name\n"},
+      {"a printer failure", [] { throw PrinterFailure{"Device unavailable"}; }, "binwise: Device unavailable\n"},
       {"memory exhausted", [] { throw std::bad_alloc(); }, "binwise: Out of memory\n"},
       {"a library's exception", [] { throw std::length_error("basic_string::_M_create"); },
        "binwise: Internal error\n"},
@@ -159,6 +162,27 @@ TEST(CommandAnswer, ALostAnswerFailsUnlessTheDataFileChanged) {
     Given given = give(c.answer, "/dev/full");
     EXPECT_EQ(given.status, c.status);
     EXPECT_EQ(given.err, c.err);
+  }
+}
+
+// Stopped by an ending signal (the spooler's wait notices it): the status a
+// shell gives a process that the signal ended.
+TEST(CommandAnswer, AnEndingSignalIsItsNameAndStatus) {
+  const struct {
+    int signal;
+    int status;
+    const char* err;
+  } cases[] = {
+      {SIGTERM, 143, "binwise: Terminated\n"},
+      {SIGINT, 130, "binwise: Interrupt\n"},
+      {0, 129, "binwise: Hangup\n"},  // the terminal went away
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    CommandAnswer answer = runCommand([&]() -> CommandAnswer { throw RunInterrupted{c.signal}; });
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(answer.err, c.err);
   }
 }
 
