@@ -71,9 +71,10 @@ CommandAnswer importInventory(const CommandRequest& request) {
       return refused;
     }
     replaceItems(check.items);
-    saveDataFile();
+    const bool written = saveDataFile();
     const std::string items = program.itemCount == 1 ? "1 item" : std::to_string(program.itemCount) + " items";
-    return CommandAnswer{.out = dataFileName() + ": " + items + " from " + shownFile + "; the file it replaced is " +
-                                backupFileName() + "\n"};
+    const std::string said = dataFileName() + ": " + items + " from " + shownFile;
+    if (!written) return CommandAnswer{.out = said + ", the same as it held; nothing written\n"};
+    return CommandAnswer{.out = said + "; the file it replaced is " + backupFileName() + "\n"};
   });
 }

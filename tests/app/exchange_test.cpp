@@ -2,8 +2,10 @@
 // binwise --export and binwise --import, run without a terminal beside the
 // data file, and beside a run that holds it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -59,7 +61,7 @@ class ExchangeTest : public InWorkDirectory {
 };
 
 // A file the program wrote, with every kind of field, goes out and comes
-// back byte for byte; the import keeps the file it replaced as the backup.
+// back byte for byte: the import has nothing to write, and says so.
 TEST_F(ExchangeTest, ExportThenImportGivesTheSameDataFileByteForByte) {
   fillEveryKindOfItem(tableCapacity);
   saveDataFile();
@@ -78,10 +80,9 @@ TEST_F(ExchangeTest, ExportThenImportGivesTheSameDataFileByteForByte) {
   ProgramRun imported = run({"--import", csvPath()});
   EXPECT_EQ(imported.status, 0);
   EXPECT_EQ(imported.err, "");
-  EXPECT_EQ(imported.out, "RARE.001: 701 items from " + csvPath() + "; the file it replaced is RARE.001.bak\n");
+  EXPECT_EQ(imported.out, "RARE.001: 701 items from " + csvPath() + ", the same as it held; nothing written\n");
   EXPECT_EQ(readFile("RARE.001"), written);
-  EXPECT_EQ(readFile("RARE.001.bak"), written);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << "no backup of the same list";
 }
 
 // The technician's edits in the sheet come back; the name and number stay,
@@ -134,6 +135,37 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
   }
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "parts.csv", "sheets"}));
+}
+
+// The wrong sheet imported, then a run that only looks and quits: the backup
+// still holds the list before the import, the data file the import's.
+TEST_F(ExchangeTest, LookingAfterAWrongImportKeepsTheListBeforeItInTheBackup) {
+  writeFile("RARE.001", exampleFile);
+  writeFile(csvPath(), columns + "WRONG-1,A1,1,2,,1.00,SOMEONE ELSE'S SHEET\r\n");
+  ASSERT_EQ(run({"--import", csvPath()}).status, 0);
+  const std::string imported = readFile("RARE.001");
+  ASSERT_EQ(readFile("RARE.001.bak"), exampleFile);
+  const struct timespec longAgo[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  for (const char* file : {"RARE.001", "RARE.001.bak"}) ASSERT_EQ(utimensat(AT_FDCWD, file, longAgo, 0), 0);
+
+  PtyOptions options;
+  options.argv = {BINWISE_BINARY};
+  options.directory = directory.string();
+  PtySession session(options);
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("\r");
+  ASSERT_TRUE(session.waitFor("enter number?"));
+  session.send("6\r");
+  ASSERT_EQ(session.waitExit(), 0);
+
+  EXPECT_EQ(readFile("RARE.001"), imported);
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+  for (const char* file : {"RARE.001", "RARE.001.bak"}) {
+    struct stat status {};
+    ASSERT_EQ(stat(file, &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, longAgo[1].tv_sec) << file << " was written";
+  }
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
 }
 
 // No data file: neither command makes one; the import says how to get one.
