@@ -11,7 +11,7 @@
 // backup; says so in out (status 0), or that the data file held those items
 // already and was not written. Everything is checked before anything is
 // written: any problem is refused with status 1, every problem a line in err,
-// the data file left as it was. Refused too: no data file yet (the first
-// run records the technician), a data file that fails to load, and a data
-// file that a run holds.
+// the data file left as it was. Refused too: a sheet without items, no data
+// file yet (the first run records the technician), a data file that fails to
+// load, and a data file that a run holds.
 CommandAnswer importInventory(const CommandRequest& request);

@@ -286,6 +286,12 @@ ImportCheck checkImport(std::string_view text, std::string_view name) {
     InventoryRecord item = itemOf(rowCheck);
     if (items <= tableCapacity) check.items.push_back(item);
   }
+  // The import replaces the whole list: a sheet of column names alone would
+  // empty it.
+  if (check.problems.empty() && check.items.empty()) {
+    check.problems.push_back(std::string(name) +
+                             ": no items under the column names; importing it would empty the list");
+  }
   if (!check.problems.empty()) check.items.clear();
   return check;
 }

@@ -120,10 +120,13 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
             "binwise: parts.csv:4: Have \"five\" is not a number\n");
 
   fs::create_directory("sheets");
+  // A sheet whose items were lost would empty the list.
+  writeFile("names.csv", columns + ",,,,,,\r\n" + columns);
   const struct {
     const char* file;
     const char* err;
   } unreadable[] = {
+      {"names.csv", "binwise: names.csv: no items under the column names; importing it would empty the list\n"},
       {"missing.csv", "binwise: missing.csv: No such file or directory\n"},
       {"sheets", "binwise: sheets: Is a directory\n"},
       {"\x1b[2J.csv", "binwise: ?[2J.csv: No such file or directory\n"},
@@ -134,7 +137,7 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
     EXPECT_EQ(ran.err, c.err);
   }
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "parts.csv", "sheets"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "names.csv", "parts.csv", "sheets"}));
 }
 
 // The wrong sheet imported, then a run that only looks and quits: the backup
