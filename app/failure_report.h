@@ -3,9 +3,10 @@
 
 #include <string_view>
 
-// A failure ends the run: the message on a new line, an empty line, "Hit any
+// A failure ends the run: the message on a new line, the reason on the next
+// one when there is one (cut to the screen's width), an empty line, "Hit any
 // key to return to system", a wait for one key, and the line ended.
-void showFailureReport(std::string_view message);
+void showFailureReport(std::string_view message, std::string_view reason = {});
 
 // The break key ended the run ("*Break*" is already shown): "Hit any key to
 // return to system" on the next line, a wait for one key, the line ended.

@@ -272,9 +272,12 @@ TEST_F(RunTest, SecondRunOnTheSameDataFileIsRefused) {
     EXPECT_EQ(outcome.failureFile, "RARE.001");
     EXPECT_EQ(outcome.notices,
               std::vector<std::string>{"binwise: RARE.001: another run of binwise is using this data file"});
+    // The screen says why, as standard error does: the technician may never
+    // see that.
     EXPECT_EQ(second.screenText(),
               "\n"
               "Permission denied\n"
+              "another run of binwise is using this data file\n"
               "\n"
               "Hit any key to return to system\n");
     EXPECT_TRUE(second.script.empty());
