@@ -42,8 +42,8 @@ void showBreakEnding() {
   printText("");
 }
 
-void showPrinterFailure(std::string_view message) {
-  showMessageAndWait({message, {}, {}}, "Hit any key to return to main menu");
+void showPrinterFailure(std::string_view message, std::string_view reason) {
+  showMessageAndWait({message, reason, {}}, "Hit any key to return to main menu");
 }
 
 void showSaveFailure(std::string_view message, std::string_view keptIn) {

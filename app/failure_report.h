@@ -12,9 +12,10 @@ void showFailureReport(std::string_view message, std::string_view reason = {});
 // return to system" on the next line, a wait for one key, the line ended.
 void showBreakEnding();
 
-// A printer failed: the message on a new line, an empty line, "Hit any key to
-// return to main menu" and a wait for one key; the run goes on afterwards.
-void showPrinterFailure(std::string_view message);
+// A printer failed: the message on a new line, the reason on the next one
+// when there is one (cut to the screen's width), an empty line, "Hit any key
+// to return to main menu" and a wait for one key; the run goes on afterwards.
+void showPrinterFailure(std::string_view message, std::string_view reason = {});
 
 // A save failed: as a printer failure, with the line "Your work is kept in
 // <keptIn>" just before the invitation when keptIn is not empty.

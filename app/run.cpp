@@ -74,7 +74,7 @@ Screen afterEnding(RunOutcome& outcome) {
     throw;
   } catch (const PrinterFailure& failure) {
     // Nothing typed is lost: the technician is back at the menu, table intact.
-    showPrinterFailure(failure.message);
+    showPrinterFailure(failure.message, failure.reason);
     return Screen::mainMenu;
   } catch (const RunFailure& failure) {
     return endByFailure(failure.message, outcome, failure.file);
