@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/printer.h"
@@ -48,6 +49,25 @@ class PrintingBinaryTest : public InWorkDirectory {
   void choose(PtySession& s, const std::string& choice) {
     ASSERT_TRUE(s.waitFor("enter number?")) << s.screenText();
     s.send(choice + "\r");
+  }
+
+  // From the start to the report of a restocking report that lp fails.
+  void printRestockingToAFailure(PtySession& s) {
+    for (const auto& [prompt, keys] :
+         {std::pair{"push a key", "\r"}, {"enter number?", "4\r"}, {"printer ready?", "y\r"}}) {
+      ASSERT_TRUE(s.waitFor(prompt)) << s.screenText();
+      s.send(keys);
+    }
+    ASSERT_TRUE(s.waitFor("Hit any key to return to main menu")) << s.screenText();
+  }
+
+  // From the failure's report back to the main menu, and quit.
+  void dismissAndQuit(PtySession& s) {
+    s.pump(1000);  // keys typed during the report's brief delay are thrown away
+    s.send("\r");
+    ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
+    choose(s, "6");
+    EXPECT_EQ(s.waitExit(), 0);
   }
 };
 
@@ -115,19 +135,10 @@ TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytesUnderTheirTitles) 
 TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
   standIn("cat > /dev/null; echo 'lp: no default destination' >&2; exit 1");
   PtySession s(options());
-  ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
-  s.send("\r");
-  choose(s, "4");
-  ASSERT_TRUE(s.waitFor("printer ready?")) << s.screenText();
-  s.send("y\r");
-  ASSERT_TRUE(s.waitFor("Hit any key to return to main menu")) << s.screenText();
+  ASSERT_NO_FATAL_FAILURE(printRestockingToAFailure(s));
   EXPECT_NE(s.screenText().find("Device unavailable\nlp: no default destination\n"), std::string::npos)
       << s.screenText();
-  s.pump(1000);  // keys typed during the report's brief delay are thrown away
-  s.send("\r");
-  ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
-  choose(s, "6");
-  EXPECT_EQ(s.waitExit(), 0);
+  ASSERT_NO_FATAL_FAILURE(dismissAndQuit(s));
   // What lp said is told once the terminal is given back.
   EXPECT_EQ(readFile("err"), "binwise: Device unavailable: lp: no default destination\n");
 
@@ -161,22 +172,14 @@ TEST_F(PrintingBinaryTest, FailureReportShowsLpsFirstLineUnderTheMessage) {
     writeFile("RARE.001", dataFile);
     standIn(c.body);
     PtySession s(options());
-    ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
-    s.send("\r");
-    choose(s, "4");
-    ASSERT_TRUE(s.waitFor("printer ready?")) << s.screenText();
-    s.send("y\r");
-    ASSERT_TRUE(s.waitFor("Hit any key to return to main menu")) << s.screenText();
+    ASSERT_NO_FATAL_FAILURE(printRestockingToAFailure(s));
     int row = 1;
     while (row <= 24 && s.line(row) != "Device unavailable") ++row;
     std::vector<std::string> report;
     for (std::size_t i = 0; i < c.report.size(); ++i) report.push_back(s.line(row + static_cast<int>(i)));
     EXPECT_EQ(report, c.report) << s.screenText();
     EXPECT_EQ(s.cursorRow(), row + static_cast<int>(c.report.size()) - 1);
-    s.pump(1000);  // keys typed during the report's brief delay are thrown away
-    s.send("\r");
-    choose(s, "6");
-    EXPECT_EQ(s.waitExit(), 0);
+    ASSERT_NO_FATAL_FAILURE(dismissAndQuit(s));
     EXPECT_EQ(readFile("err"), c.err);
   }
 }
