@@ -71,10 +71,12 @@ CommandAnswer importInventory(const CommandRequest& request) {
       return refused;
     }
     replaceItems(check.items);
-    const bool written = saveDataFile();
     const std::string items = program.itemCount == 1 ? "1 item" : std::to_string(program.itemCount) + " items";
     const std::string said = dataFileName() + ": " + items + " from " + shownFile;
-    if (!written) return CommandAnswer{.out = said + ", the same as it held; nothing written\n"};
-    return CommandAnswer{.out = said + "; the file it replaced is " + backupFileName() + "\n"};
+    // Both answers are made before the save, so that nothing can fail once
+    // the data file is replaced.
+    CommandAnswer replaced{.out = said + "; the file it replaced is " + backupFileName() + "\n"};
+    CommandAnswer unchanged{.out = said + ", the same as it held; nothing written\n"};
+    return saveDataFile() ? replaced : unchanged;
   });
 }
