@@ -44,14 +44,14 @@ CommandAnswer importUnderLock(const std::string& file) {
   }
   replaceItems(check.items);
   const std::string items = program.itemCount == 1 ? "1 item" : std::to_string(program.itemCount) + " items";
+  const std::string said = shownText(dataFileName()) + ": " + items + " from " + shownFile;
   // The backup is named after where a link to the data file leads, which
-  // anyone who could plant the link chose. The answer is made before the
+  // anyone who could plant the link chose. Both answers are made before the
   // save, so that nothing can fail once the data file is replaced.
-  CommandAnswer replaced{.out = shownText(dataFileName()) + ": " + items + " from " + shownFile +
-                                "; the file it replaced is " + shownText(backupFileName()) + "\n",
+  CommandAnswer replaced{.out = said + "; the file it replaced is " + shownText(backupFileName()) + "\n",
                          .changedDataFile = true};
-  saveDataFile();
-  return replaced;
+  CommandAnswer unchanged{.out = said + ", the same as it held; nothing written\n"};
+  return saveDataFile() ? replaced : unchanged;
 }
 
 }  // namespace

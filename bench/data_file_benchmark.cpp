@@ -5,9 +5,12 @@
 //  - save, CPU: the whole safe save in memory (/dev/shm, where a flush waits
 //    for no disk), so that its CPU time is the save's own, against the same
 //    safe replacement writing the same bytes made beforehand, without the
-//    number conversions and the building of the content;
+//    number conversions, the building of the content and the reading back of
+//    the file to see whether it changed;
 //  - save on disk: the same in the machine's temporary folder, where every
-//    save flushes to a real disk (its real time is mostly that wait).
+//    save flushes to a real disk (its real time is mostly that wait);
+//  - save of an unchanged table, which reads the file back and writes
+//    nothing, against the load's floor: reading the same file's bytes.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -84,11 +87,33 @@ void loadFloor(benchmark::State& state) {
   setBytes(state, scratch.bytes.size());
 }
 
-// The whole safe save: new file, writes, flush, rename, directory flush.
+// The whole safe save of a changed table: the file read back and found to
+// differ (in its last item, at the same size), new file, writes, flush,
+// rename, directory flush.
 void save(benchmark::State& state, const std::string& parent) {
   ScratchDataFile scratch(parent);
   fillFullTable();
-  for (auto _ : state) saveDataFile();
+  float& lastHave = program.table[tableCapacity].have;
+  for (auto _ : state) {
+    lastHave = lastHave == 1 ? 2 : 1;
+    if (!saveDataFile()) {
+      state.SkipWithError("the changed table was not written");
+      break;
+    }
+  }
+  setBytes(state, scratch.bytes.size());
+}
+
+// The save of a table that the file holds already: read back, nothing written.
+void saveUnchanged(benchmark::State& state) {
+  ScratchDataFile scratch;
+  fillFullTable();
+  for (auto _ : state) {
+    if (saveDataFile()) {
+      state.SkipWithError("the unchanged table was written");
+      break;
+    }
+  }
   setBytes(state, scratch.bytes.size());
 }
 
@@ -115,6 +140,9 @@ const int registered = [] {
       ->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("save 701 items on disk", save, std::string())->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("save floor on disk: the same bytes, no conversions", saveFloor, std::string())
+      ->Unit(kMicrosecond);
+  benchmark::RegisterBenchmark("save 701 items unchanged: read back, nothing written (floor: the load's)",
+                               saveUnchanged)
       ->Unit(kMicrosecond);
   return 0;
 }();

@@ -358,6 +358,11 @@ ImportCheck checkImport(std::string_view text, std::string_view name) {
     InventoryRecord item = itemOf(rowCheck);
     if (items <= tableCapacity) check.items.push_back(item);
   }
+  // The import replaces the whole list: a sheet of column names alone would
+  // empty it.
+  if (check.problems.empty() && problems.unlisted == 0 && check.items.empty()) {
+    problems.add(std::string(name) + ": no items under the column names; importing it would empty the list");
+  }
   finish();
   return check;
 }

@@ -272,6 +272,33 @@ BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_
   return replace(path, content, suffix);
 }
 
+bool fileHolds(const std::string& path, std::string_view content) {
+  // The size first: a file of another size differs without being opened.
+  struct stat status;
+  if (fileSystem.stat(path.c_str(), &status) != 0) return false;
+  if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) != content.size()) return false;
+  int fd = fileSystem.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // What is read must be content and then the end, whatever the name has
+  // come to name since its size was looked at.
+  if (fileSystem.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    fileSystem.close(fd);
+    return false;
+  }
+  std::string held(content.size() + 1, '\0');
+  std::size_t got = 0;
+  bool readFailed = false;
+  while (got < held.size()) {
+    ssize_t n = fileSystem.read(fd, held.data() + got, held.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readFailed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  fileSystem.close(fd);
+  return !readFailed && got == content.size() && std::string_view(held.data(), got) == content;
+}
+
 std::string backupPathOf(const std::string& path, std::string_view suffix) {
   std::string target;
   if (followLinks(path, target) != 0) target = path;

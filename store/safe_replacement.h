@@ -48,6 +48,11 @@ struct BackupReplacement {
 // no file to replace, the backup is left as it is.
 BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix);
 
+// True when the file that path leads to (symbolic links followed) is a
+// regular file holding exactly content. Reads no more of it than content's
+// size and one byte; a file that cannot be read does not hold it.
+bool fileHolds(const std::string& path, std::string_view content);
+
 // The path of the backup that replaceFileKeepingBackup keeps for path.
 std::string backupPathOf(const std::string& path, std::string_view suffix);
 

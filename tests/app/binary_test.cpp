@@ -217,6 +217,9 @@ TEST_F(BinaryTest, SecondRunIsRefusedWhileTheFirstWorksOnAndSaves) {
   PtySession second(options("err2"));
   ASSERT_TRUE(second.waitFor("Hit any key to return to system"));
   EXPECT_EQ(second.line(2), "Permission denied");
+  EXPECT_EQ(second.line(3), "another run of binwise is using this data file");
+  EXPECT_EQ(second.line(4), "");
+  EXPECT_EQ(second.line(5), "Hit any key to return to system");
   EXPECT_EQ(dismissReport(second), 1);
   EXPECT_EQ(readFile("err2"),
             "binwise: RARE.001: Permission denied\n"

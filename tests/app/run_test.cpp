@@ -272,9 +272,12 @@ TEST_F(RunTest, SecondRunOnTheSameDataFileIsRefused) {
     EXPECT_EQ(outcome.failureFile, "RARE.001");
     EXPECT_EQ(outcome.notices,
               std::vector<std::string>{"binwise: RARE.001: another run of binwise is using this data file"});
+    // The screen says why, as standard error does: the technician may never
+    // see that.
     EXPECT_EQ(second.screenText(),
               "\n"
               "Permission denied\n"
+              "another run of binwise is using this data file\n"
               "\n"
               "Hit any key to return to system\n");
     EXPECT_TRUE(second.script.empty());
@@ -424,6 +427,48 @@ TEST_F(RunTest, PrinterFailureGoesBackToTheMenuWithNothingLost) {
   EXPECT_EQ(printer.abandoned, 1);
   EXPECT_TRUE(printer.jobs.empty());
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
+// Why the printer failed, as the spooler put it, on the line under the
+// message: one line of the screen at most, the rest of the report in its
+// place below.
+TEST_F(RunTest, PrinterFailureShowsItsReasonUnderTheMessage) {
+  const std::string eighty = "lp: " + std::string(76, 'x');
+  const struct {
+    std::string reason;
+    std::string shown;
+  } cases[] = {
+      {"lp: Error - No default destination.", "lp: Error - No default destination."},
+      {eighty, eighty},
+      {eighty + "cut off", eighty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    writeFile("RARE.001", exampleFile);
+    ScriptedTerminal screen;
+    screen.keepScreens = true;
+    printer.failAfter = 10;
+    printer.failMessage = "Device unavailable";
+    printer.failReason = c.reason;
+    screen.press(shiftAlone);
+    screen.press("4\ry\r");
+    screen.press("k");
+    screen.press("6\r");
+
+    RunOutcome outcome = runBinwise(screen, printer);
+
+    EXPECT_EQ(outcome.status, exitQuit);
+    const ScreenModel* failure = screen.findLine(17, "Hit any key to return to main menu");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(trimmedLine(*failure, 12), "y to print, n to quit ? y");
+    EXPECT_EQ(trimmedLine(*failure, 13), "");
+    EXPECT_EQ(trimmedLine(*failure, 14), "Device unavailable");
+    EXPECT_EQ(trimmedLine(*failure, 15), c.shown);
+    EXPECT_EQ(trimmedLine(*failure, 16), "");
+    EXPECT_EQ(failure->row, 17);
+    EXPECT_EQ(failure->column, 35);
+    EXPECT_EQ(screen.lineText(1), " MAIN MENU for inventory control program");
+  }
 }
 
 }  // namespace

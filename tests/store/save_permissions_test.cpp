@@ -113,12 +113,15 @@ TEST_F(SavePermissions, NewFilesArePrivateUntilTheyHaveTheDataFilesMode) {
     watch = NewFileWatch{mode, {}, {}, {}};
     watchNewFiles();
 
+    // Each save changes the list: one that changes nothing writes nothing.
+    program.table[1].have += 1;
     saveDataFile();
     // Without hard links the backup is a copy of the file saved over.
     fileSystem.link = [](const char*, const char*) {
       errno = EPERM;
       return -1;
     };
+    program.table[1].have += 1;
     saveDataFile();
     fileSystem.link = real.link;
     EXPECT_TRUE(saveRescueFile()) << where;
@@ -195,6 +198,7 @@ TEST_F(SavePermissions, GroupIsKeptWhereTheOwnerCannotBe) {
       errno = EPERM;
       return -1;
     };
+    program.table[1].have += 1;  // a save that changes nothing writes nothing
     saveDataFile();
     fileSystem = realFileSystem();
     for (const char* file : {"RARE.001", "RARE.001.save", "RARE.001.bak"}) {
