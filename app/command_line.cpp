@@ -7,16 +7,37 @@
 namespace {
 
 constexpr CommandOption programOptions[] = {
-    {.name = "--help", .command = Command::help, .help = "show this text and exit"},
-    {.name = "--version", .command = Command::version, .help = "show the program's name and version and exit"},
-    {.name = "--export",
-     .command = Command::exportInventory,
-     .help = "write the parts as CSV for spreadsheets on standard output"},
+    {.name = "--help", .alias = "-h", .command = Command::help, .help = "show this text and exit"},
+    {.name = "--version",
+     .alias = "-V",
+     .command = Command::version,
+     .help = "show the program's name and version and exit"},
+    {.name = "--export", .command = Command::exportInventory, .help = "write the parts as CSV on standard output"},
     {.name = "--import",
      .command = Command::importInventory,
      .needed = "the CSV file to read",
      .operands = "FILE.csv",
-     .help = "replace the parts with the rows of FILE.csv, which names\nits columns as the export does"},
+     .help = "replace the parts with the rows of FILE.csv"},
+    {.name = "--report",
+     .word = "stock",
+     .command = Command::reportStock,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "write the stock report for SEARCH on standard output"},
+    {.name = "--report",
+     .word = "restock",
+     .command = Command::reportRestock,
+     .help = "write the restocking report on standard output"},
+    {.name = "--print",
+     .word = "stock",
+     .command = Command::printStock,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "print the stock report for SEARCH through lp"},
+    {.name = "--print",
+     .word = "restock",
+     .command = Command::printRestock,
+     .help = "print the restocking report through lp"},
 };
 
 constexpr std::string_view about =
@@ -25,11 +46,18 @@ constexpr std::string_view about =
     "RARE.001 there at start and writes it back when you quit from its main menu,\n"
     "keeping the file it replaces as RARE.001.bak.\n";
 
-constexpr std::string_view readMore = "Reports print through lp(1). The manual page tells the rest: man binwise\n";
+constexpr std::string_view readMore =
+    "SEARCH selects as the screen does: LIST (the default) or list for every part,\n"
+    "else the parts whose part number begins with it or whose whole bin it is.\n"
+    "Reports print through lp(1). The manual page tells the rest: man binwise\n";
 
-// An option as the usage shows it: "--import FILE.csv".
+// An option as the usage shows it: "--import FILE.csv", "--report stock [SEARCH]".
 std::string shownOption(const CommandOption& option) {
   std::string shown(option.name);
+  if (!option.word.empty()) {
+    shown += ' ';
+    shown += option.word;
+  }
   for (std::string_view flag : option.flags) {
     shown += " [";
     shown += flag;
@@ -40,6 +68,12 @@ std::string shownOption(const CommandOption& option) {
     shown += option.operands;
   }
   return shown;
+}
+
+// An option as --help shows it: its alias first ("-h, --help").
+std::string helpOption(const CommandOption& option) {
+  if (option.alias.empty()) return shownOption(option);
+  return std::string(option.alias) + ", " + shownOption(option);
 }
 
 // "binwise [--help | ...]".
@@ -56,33 +90,35 @@ std::string synopsis(std::span<const CommandOption> options) {
 // the texts begin in one column, two blanks after the longest option.
 std::string optionLines(std::span<const CommandOption> options) {
   std::size_t width = 0;
-  for (const CommandOption& option : options) width = std::max(width, shownOption(option).size());
-  const std::string indent(2 + width + 2, ' ');
+  for (const CommandOption& option : options) width = std::max(width, helpOption(option).size());
   std::string lines;
   for (const CommandOption& option : options) {
-    std::string shown = shownOption(option);
-    std::string line = "  " + shown + std::string(width + 2 - shown.size(), ' ');
-    for (char c : option.help) {
-      line += c;
-      if (c == '\n') line += indent;
-    }
-    lines += line + "\n";
+    std::string shown = helpOption(option);
+    lines += "  " + shown + std::string(width + 2 - shown.size(), ' ') + std::string(option.help) + "\n";
   }
   return lines;
 }
 
-CommandAnswer usageError(std::span<const CommandOption> options, const std::string& problem) {
-  CommandAnswer answer = failedAnswer("", problem + "; usage: " + synopsis(options));
-  answer.status = exitUsage;
-  return answer;
-}
-
 CommandAnswer unexpected(std::span<const CommandOption> options, std::string_view argument) {
-  return usageError(options, "unexpected argument '" + shownText(argument) + "'");
+  return usageError("unexpected argument '" + shownText(argument) + "'", options);
 }
 
 bool isFlagOf(const CommandOption& option, std::string_view argument) {
   return std::ranges::find(option.flags, argument) != option.flags.end();
+}
+
+// The words that may follow name: "stock or restock".
+std::string wordsOf(std::span<const CommandOption> options, std::string_view name) {
+  std::vector<std::string_view> words;
+  for (const CommandOption& option : options) {
+    if (option.name == name) words.push_back(option.word);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -92,11 +128,23 @@ const std::span<const CommandOption> commandOptions = programOptions;
 CommandLine readCommandLine(int argc, const char* const argv[], std::span<const CommandOption> options) {
   if (argc <= 1) return CommandRequest{};
   const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-  const auto option = std::ranges::find(options, std::string_view(arguments[0]), &CommandOption::name);
-  if (option == options.end()) return unexpected(options, arguments[0]);
+  const std::string_view first = arguments[0];
+  auto option = std::ranges::find_if(
+      options, [&](const CommandOption& o) { return o.name == first || (!o.alias.empty() && o.alias == first); });
+  if (option == options.end()) return unexpected(options, first);
+
+  std::size_t next = 1;
+  if (!option->word.empty()) {
+    const std::string name(option->name);
+    if (next == arguments.size()) return usageError(name + " needs " + wordsOf(options, name), options);
+    const std::string_view word = arguments[next++];
+    option = std::ranges::find_if(options, [&](const CommandOption& o) { return o.name == name && o.word == word; });
+    if (option == options.end()) {
+      return usageError(name + " takes " + wordsOf(options, name) + ", not '" + shownText(word) + "'", options);
+    }
+  }
 
   CommandRequest request{.command = option->command};
-  std::size_t next = 1;
   for (; next < arguments.size() && isFlagOf(*option, arguments[next]); ++next) {
     if (std::ranges::find(request.flags, arguments[next]) == request.flags.end()) {
       request.flags.emplace_back(arguments[next]);
@@ -104,7 +152,7 @@ CommandLine readCommandLine(int argc, const char* const argv[], std::span<const 
   }
   if (!option->needed.empty()) {
     if (next == arguments.size()) {
-      return usageError(options, std::string(option->name) + " needs " + std::string(option->needed));
+      return usageError(std::string(option->name) + " needs " + std::string(option->needed), options);
     }
     request.operands.emplace_back(arguments[next++]);
   }
@@ -113,6 +161,12 @@ CommandLine readCommandLine(int argc, const char* const argv[], std::span<const 
   }
   if (next < arguments.size()) return unexpected(options, arguments[next]);
   return request;
+}
+
+CommandAnswer usageError(const std::string& problem, std::span<const CommandOption> options) {
+  CommandAnswer answer = failedAnswer("", problem + "; usage: " + synopsis(options));
+  answer.status = exitUsage;
+  return answer;
 }
 
 CommandAnswer helpAnswer(std::span<const CommandOption> options) {

@@ -1,7 +1,9 @@
 #pragma once
 // The command line: none for a run; --help and --version answer at once;
-// --export and --import exchange the inventory with a spreadsheet. Each
-// option is one entry of commandOptions; main answers its request.
+// --export and --import exchange the inventory with a spreadsheet; --report
+// and --print give the reports' hard copies without the screen. Each option
+// (each word of one that takes a word) is one entry of commandOptions; main
+// answers its request.
 
 #include <cstddef>
 #include <span>
@@ -22,9 +24,14 @@ enum class Command {
   version,          // the program's name and version
   exportInventory,  // the data file as CSV on standard output
   importInventory,  // the data file's items from a CSV file
+  reportStock,      // the stock report's hard copy on standard output
+  reportRestock,    // the restocking report's hard copy on standard output
+  printStock,       // the stock report's hard copy through the spooler
+  printRestock,     // the restocking report's hard copy through the spooler
 };
 
-// What was asked: the command, and the arguments that came after its option.
+// What was asked: the command, and the arguments that came after its option
+// (and its word).
 struct CommandRequest {
   Command command = Command::run;
   std::vector<std::string> flags{};     // the option's flags that were given, each once, as typed ("--as-is")
@@ -32,15 +39,20 @@ struct CommandRequest {
 };
 
 // One option of the command line: the argument that names it, the command it
-// asks for, what may follow it, and how the usage and --help show it.
+// asks for, what may follow it, and how the usage and --help show it. An
+// option that asks for one of several things by a word right after its name
+// ("--report stock", "--report restock") is one entry for each word, all of
+// the same name; only those words may follow that name.
 struct CommandOption {
-  std::string_view name;  // "--import"
+  std::string_view name;     // "--import"
+  std::string_view alias{};  // a short name that does the same ("-h"); empty: none
+  std::string_view word{};   // the word that must follow the name ("stock"); empty: none
   Command command;
-  std::span<const std::string_view> flags{};  // that may come right after the name, in any order
+  std::span<const std::string_view> flags{};  // that may come right after the name (and word), in any order
   std::string_view needed{};    // the operand that must come next, as its usage error names it; empty: none
   std::size_t optional = 0;     // how many more operands may follow
   std::string_view operands{};  // the operands as the usage shows them ("FILE.csv"); the flags are added
-  std::string_view help{};      // what --help says of the option, its lines separated by '\n'
+  std::string_view help{};      // what --help says of the option, on one line
 };
 
 // This program's options, in the order the usage and --help show them.
@@ -50,16 +62,24 @@ extern const std::span<const CommandOption> commandOptions;
 using CommandLine = std::variant<CommandRequest, CommandAnswer>;
 
 // Reads the arguments after the program's name: none is a run; otherwise the
-// first names one of options, and after it come any of its flags, its needed
-// operand and at most its optional ones. Anything else is a one-line usage
-// error with status exitUsage, which names the first argument out of place
-// ("unexpected argument '...'") or the operand missing ("--import needs the
-// CSV file to read"). Touches nothing.
+// first names one of options (by its name or its alias), and after it come
+// its word when it has words, any of its flags, its needed operand and at
+// most its optional ones. Anything else is a one-line usage error with status
+// exitUsage, which names the first argument out of place ("unexpected
+// argument '...'"), the word missing or not one of the option's ("--report
+// needs stock or restock", "--report takes stock or restock, not 'x'"), or
+// the operand missing ("--import needs the CSV file to read"). Touches
+// nothing.
 CommandLine readCommandLine(int argc, const char* const argv[],
                             std::span<const CommandOption> options = commandOptions);
 
+// A usage error of status exitUsage: "binwise: <problem>; usage: binwise
+// [...]", the usage naming each of options.
+CommandAnswer usageError(const std::string& problem, std::span<const CommandOption> options = commandOptions);
+
 // The usage line, what the program is and where it keeps the inventory, each
-// of options with what --help says of it, and where to read more (status 0).
+// of options on a line of its own ("-h, --help" for an alias) with what
+// --help says of it, and where to read more (status 0).
 CommandAnswer helpAnswer(std::span<const CommandOption> options = commandOptions);
 
 // "binwise <version>" (status 0).

@@ -6,6 +6,6 @@
 CommandAnswer exportInventory() {
   return runCommand([] {
     if (!loadDataFile()) return failedAnswer(dataFileName(), "no data file in this directory");
-    return CommandAnswer{.out = inventoryCsv()};
+    return CommandAnswer{.out = inventoryCsv(), .outIsData = true};
   });
 }

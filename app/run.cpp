@@ -3,6 +3,7 @@
 #include <csignal>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "app/diagnostic.h"
 #include "app/failure_report.h"
@@ -55,10 +56,15 @@ Screen step(Screen screen) {
   return Screen::runEnded;
 }
 
-// A failure ends the run with the failure report; its message is kept for
+// Why a second run on the data file is refused, on its screen and on
 // standard error.
-Screen endByFailure(const std::string& message, RunOutcome& outcome, const std::string& file = "") {
-  showFailureReport(message);
+const char* const dataFileInUse = "another run of binwise is using this data file";
+
+// A failure ends the run with the failure report, the reason under the
+// message when there is one; its message is kept for standard error.
+Screen endByFailure(const std::string& message, RunOutcome& outcome, const std::string& file = "",
+                    std::string_view reason = {}) {
+  showFailureReport(message, reason);
   outcome.status = exitFailure;
   outcome.failureMessage = message;
   outcome.failureFile = file;
@@ -72,7 +78,7 @@ Screen afterEnding(RunOutcome& outcome) {
     throw;
   } catch (const PrinterFailure& failure) {
     // Nothing typed is lost: the technician is back at the menu, table intact.
-    showPrinterFailure(failure.message);
+    showPrinterFailure(failure.message, failure.reason);
     return Screen::mainMenu;
   } catch (const RunFailure& failure) {
     return endByFailure(failure.message, outcome, failure.file);
@@ -103,13 +109,17 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
   Screen next = Screen::startSection;
   // One run per data file, from before it is read (or set up) to the end;
   // only a run that holds it may settle what an earlier one left.
-  switch (lockDataFile(dataFileName())) {
+  const LockOutcome lock = lockDataFile(dataFileName());
+  // A run without the lock is told from its start, and shown, as every
+  // notice, once the screen has given the terminal back.
+  outcome.notices = unlockedDirectoryNotices();
+  switch (lock) {
     case LockOutcome::held:
       next = Screen::rescueOffer;
       break;
     case LockOutcome::inUse:
-      next = endByFailure("Permission denied", outcome, dataFileName());
-      outcome.notices.push_back(diagnosticLine(dataFileName(), "another run of binwise is using this data file"));
+      next = endByFailure("Permission denied", outcome, dataFileName(), dataFileInUse);
+      outcome.notices.push_back(diagnosticLine(dataFileName(), dataFileInUse));
       break;
     case LockOutcome::unavailable:
       break;

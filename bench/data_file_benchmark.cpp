@@ -5,7 +5,8 @@
 //  - save, CPU: the whole safe save in memory (/dev/shm, where a flush waits
 //    for no disk), so that its CPU time is the save's own, against the same
 //    safe replacement writing the same bytes made beforehand, without the
-//    number conversions and the building of the content;
+//    number conversions, the building of the content and the reading back of
+//    the file to see whether it changed;
 //  - save on disk: the same in the machine's temporary folder, where every
 //    save flushes to a real disk (its real time is mostly that wait);
 //  - a change kept: keepChange for the 701-item table after one quantity
@@ -14,7 +15,9 @@
 //    write of the same bytes to a new file, flushed, renamed over the old
 //    one and the directory flushed: on the disk of the directory the
 //    benchmark is started in (the flushes are the point), and in memory for
-//    its CPU time alone.
+//    its CPU time alone;
+//  - save of an unchanged table, which reads the file back and writes
+//    nothing, against the load's floor: reading the same file's bytes.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -97,14 +100,36 @@ void loadFloor(benchmark::State& state) {
   setBytes(state, scratch.bytes.size());
 }
 
-// The whole safe save: new file, writes, flush, rename, directory flush;
-// every record encoded, as by a run that changed nothing before it quit.
+// The whole safe save of a changed table: the file read back and found to
+// differ (in its last item, at the same size), new file, writes, flush,
+// rename, directory flush; every record encoded, as by a run's first write.
 void save(benchmark::State& state, const std::string& parent) {
   ScratchDataFile scratch(parent);
   fillFullTable();
+  float& lastHave = program.table[tableCapacity].have;
+  for (auto _ : state) {
+    lastHave = lastHave == 1 ? 2 : 1;
+    forgetWrittenLines();
+    if (!saveDataFile()) {
+      state.SkipWithError("the changed table was not written");
+      break;
+    }
+  }
+  setBytes(state, scratch.bytes.size());
+}
+
+// The save of a table that the file holds already: read back, nothing
+// written; every record encoded, as by a run that changed nothing before it
+// quit.
+void saveUnchanged(benchmark::State& state) {
+  ScratchDataFile scratch;
+  fillFullTable();
   for (auto _ : state) {
     forgetWrittenLines();
-    saveDataFile();
+    if (saveDataFile()) {
+      state.SkipWithError("the unchanged table was written");
+      break;
+    }
   }
   setBytes(state, scratch.bytes.size());
 }
@@ -224,6 +249,9 @@ const int registered = [] {
       ->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("save 701 items on disk", save, std::string())->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("save floor on disk: the same bytes, no conversions", saveFloor, std::string())
+      ->Unit(kMicrosecond);
+  benchmark::RegisterBenchmark("save 701 items unchanged: read back, nothing written (floor: the load's)",
+                               saveUnchanged)
       ->Unit(kMicrosecond);
   const std::string here = std::filesystem::current_path().string();
   benchmark::RegisterBenchmark("change kept, 701 items, on the disk of the current directory, beside its floor",

@@ -2,10 +2,13 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/csv.h"
@@ -19,6 +22,8 @@ namespace {
 
 constexpr std::size_t columnCount = inventoryColumnNames.size();
 constexpr char32_t byteOrderMark = U'\uFEFF';
+// The most bytes of a cell that a problem quotes.
+constexpr std::size_t shownCellLimit = 64;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -52,7 +57,8 @@ bool isBlankRow(const CsvRow& row) {
   return true;
 }
 
-// UTF-8 text decoded into its characters by the system's converter.
+// UTF-8 text decoded into its characters by the system's converter, a few
+// at a time, so that a cell of any length costs no more memory than a short one.
 class Utf8Decoder {
  public:
   Utf8Decoder() : converter_(iconv_open("UTF-32LE", "UTF-8")) {}
@@ -62,27 +68,51 @@ class Utf8Decoder {
   Utf8Decoder(const Utf8Decoder&) = delete;
   Utf8Decoder& operator=(const Utf8Decoder&) = delete;
 
-  // The characters of text, or nothing when it is not UTF-8.
-  std::optional<std::u32string> decode(std::string_view text) {
-    if (converter_ == invalid()) return std::nullopt;
-    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    std::string in(text);
-    std::string out(4 * text.size(), '\0');
-    char* inAt = in.data();
-    std::size_t inLeft = in.size();
-    char* outAt = out.data();
-    std::size_t outLeft = out.size();
-    if (iconv(converter_, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
-    std::u32string characters;
-    for (std::size_t i = 0; i + 4 <= out.size() - outLeft; i += 4) {
-      auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(out[i + k])); };
-      characters += byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-    }
-    return characters;
+  // True when text is UTF-8.
+  bool isUtf8(std::string_view text) {
+    return convert(text, [](char32_t) { return true; });
+  }
+
+  // Hands the characters of text, which must be UTF-8, to each in order
+  // until it returns false.
+  template <typename Each>
+  void forEachCharacter(std::string_view text, Each each) {
+    convert(text, each);
   }
 
  private:
   static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+  // Converts text, handing its characters to each until it returns false.
+  // False when the text is not UTF-8 (or nothing can convert it).
+  template <typename Each>
+  bool convert(std::string_view text, Each each) {
+    // Plain ASCII, the most of any sheet, is its own characters.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      for (char c : text) {
+        if (!each(static_cast<char32_t>(c))) break;
+      }
+      return true;
+    }
+    if (converter_ == invalid()) return false;
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    // iconv takes its input through a pointer to non-const but never writes it.
+    char* inAt = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    std::array<char, 1024> out;
+    for (;;) {
+      char* outAt = out.data();
+      std::size_t outLeft = out.size();
+      const std::size_t done = iconv(converter_, &inAt, &inLeft, &outAt, &outLeft);
+      if (done == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+      for (std::size_t i = 0; i + 4 <= out.size() - outLeft; i += 4) {
+        auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(out[i + k])); };
+        if (!each(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24)) return true;
+      }
+      if (done != static_cast<std::size_t>(-1)) return true;
+    }
+  }
+
   iconv_t converter_;
 };
 
@@ -99,28 +129,50 @@ std::string characterShown(char32_t c) {
   return shown + "\" (" + code + ")";
 }
 
-// A cell's text as a problem quotes it.
+// A cell's text as a problem quotes it, by the shown-text rule; a cell of
+// more than shownCellLimit bytes by its beginning and "...", cut where a
+// UTF-8 character begins.
 std::string cellShown(std::string_view cell) {
   std::string shown = "\"";
+  bool cut = cell.size() > shownCellLimit;
+  if (cut) {
+    std::size_t end = shownCellLimit;
+    while (end > 0 && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80) --end;
+    cell = cell.substr(0, end);
+  }
   shown += shownText(cell);
-  shown += '"';
+  shown += cut ? "...\"" : "\"";
   return shown;
 }
 
 // Where each known column is in the rows: its field's index, or -1.
 using ColumnPlaces = std::array<int, columnCount>;
 
+// The problems found so far: the first ones listed, the others only counted.
+struct Problems {
+  std::vector<std::string>& listed;
+  std::size_t unlisted = 0;
+
+  void add(std::string line) {
+    if (listed.size() < importProblemsListed) {
+      listed.push_back(std::move(line));
+    } else {
+      ++unlisted;
+    }
+  }
+};
+
 // One row being checked: where its cells are, and where its problems go.
 struct RowCheck {
   const CsvRow& row;
   const ColumnPlaces& places;
   Utf8Decoder& decoder;
-  std::vector<std::string>& problems;
+  Problems& problems;
   std::string prefix;  // the file's name and the row's line
   bool toldNotUtf8 = false;
 };
 
-void addProblem(RowCheck& check, const std::string& what) { check.problems.push_back(check.prefix + what); }
+void addProblem(RowCheck& check, const std::string& what) { check.problems.add(check.prefix + what); }
 
 // The cell of column, empty when the text has no such column.
 std::string_view cellOf(const RowCheck& check, InventoryColumn column) {
@@ -128,14 +180,14 @@ std::string_view cellOf(const RowCheck& check, InventoryColumn column) {
   return place < 0 ? std::string_view() : std::string_view(check.row.fields[static_cast<std::size_t>(place)]);
 }
 
-// The cell's characters, or nothing when it is not UTF-8 (told once a row).
-std::optional<std::u32string> charactersOf(RowCheck& check, std::string_view cell) {
-  std::optional<std::u32string> decoded = check.decoder.decode(cell);
-  if (!decoded && !check.toldNotUtf8) {
+// True when the cell is UTF-8; a problem otherwise (told once a row).
+bool isUtf8Cell(RowCheck& check, std::string_view cell) {
+  if (check.decoder.isUtf8(cell)) return true;
+  if (!check.toldNotUtf8) {
     addProblem(check, "not UTF-8 text; save the sheet as CSV in UTF-8");
     check.toldNotUtf8 = true;
   }
-  return decoded;
+  return false;
 }
 
 // Puts the text of column's cell, trailing blanks dropped, into field.
@@ -143,27 +195,33 @@ template <std::size_t N>
 void takeText(RowCheck& check, InventoryColumn column, FixedText<N>& field) {
   std::string_view cell = cellOf(check, column);
   while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
-  std::optional<std::u32string> decoded = charactersOf(check, cell);
-  if (!decoded) return;
+  if (!isUtf8Cell(check, cell)) return;
   std::string bytes;
-  for (char32_t c : *decoded) {
+  std::size_t characters = 0;
+  bool refused = false;
+  check.decoder.forEachCharacter(cell, [&](char32_t c) {
     std::optional<unsigned char> byte = cp437Byte(c);
     if (!byte) {
       addProblem(check,
                  std::string(columnName(column)) + " holds " + characterShown(c) + ", which is not in code page 437");
-      return;
+      refused = true;
+      return false;
     }
     // Saved, the glyph's byte would cut the data file short at the next load.
     if (*byte == static_cast<unsigned char>(endOfDataMark)) {
       addProblem(check, std::string(columnName(column)) + " holds " + characterShown(c) +
                             ", whose byte would end the data file");
-      return;
+      refused = true;
+      return false;
     }
-    bytes += static_cast<char>(*byte);
-  }
-  if (decoded->size() > N) {
-    addProblem(check, std::string(columnName(column)) + " is " + std::to_string(decoded->size()) +
-                          " characters, at most " + std::to_string(N) + " fit");
+    // Only the characters that fit are kept; the others are counted.
+    if (++characters <= N) bytes += static_cast<char>(*byte);
+    return true;
+  });
+  if (refused) return;
+  if (characters > N) {
+    addProblem(check, std::string(columnName(column)) + " is " + std::to_string(characters) + " characters, at most " +
+                          std::to_string(N) + " fit");
     return;
   }
   field = bytes;
@@ -172,7 +230,7 @@ void takeText(RowCheck& check, InventoryColumn column, FixedText<N>& field) {
 // The quantity in column's cell, as a number entry takes it.
 float takeNumber(RowCheck& check, InventoryColumn column) {
   std::string_view cell = cellOf(check, column);
-  if (!charactersOf(check, cell)) return 0;
+  if (!isUtf8Cell(check, cell)) return 0;
   NumberEntry entry = convertNumberEntry(cell);
   std::string name(columnName(column));
   switch (entry.refusal) {
@@ -212,7 +270,7 @@ std::string columnList() {
 
 // Finds the known columns among the header's cells; a column named twice,
 // or no part number column, is a problem.
-ColumnPlaces placesOf(const CsvRow& header, std::vector<std::string>& problems, const std::string& prefix) {
+ColumnPlaces placesOf(const CsvRow& header, Problems& problems, const std::string& prefix) {
   ColumnPlaces places;
   places.fill(-1);
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
@@ -220,14 +278,14 @@ ColumnPlaces placesOf(const CsvRow& header, std::vector<std::string>& problems, 
     for (std::size_t column = 0; column < columnCount; ++column) {
       if (!sameName(name, inventoryColumnNames[column])) continue;
       if (places[column] >= 0) {
-        problems.push_back(prefix + "two columns named " + std::string(inventoryColumnNames[column]));
+        problems.add(prefix + "two columns named " + std::string(inventoryColumnNames[column]));
       } else {
         places[column] = static_cast<int>(i);
       }
     }
   }
   if (places[static_cast<std::size_t>(InventoryColumn::partNumber)] < 0) {
-    problems.push_back(prefix + "no Part number column; the first row names the columns: " + columnList());
+    problems.add(prefix + "no Part number column; the first row names the columns: " + columnList());
   }
   return places;
 }
@@ -246,47 +304,66 @@ bool repeatsHeader(const CsvRow& row, const CsvRow& header) {
 
 ImportCheck checkImport(std::string_view text, std::string_view name) {
   ImportCheck check;
-  std::vector<CsvRow> rows = readCsv(text);
+  Problems problems{check.problems};
   auto prefix = [&](const CsvRow& row) { return std::string(name) + ":" + std::to_string(row.line) + ": "; };
+  // Counts the problems not listed, and keeps no items where there are any.
+  auto finish = [&] {
+    if (problems.unlisted > 0) {
+      check.problems.push_back(std::string(name) + ": " + std::to_string(problems.unlisted) +
+                               " more problems not listed");
+    }
+    if (!check.problems.empty()) check.items.clear();
+  };
 
-  std::size_t first = 0;
-  while (first < rows.size() && rows[first].fault.empty() && isBlankRow(rows[first])) ++first;
-  if (first == rows.size()) {
-    check.problems.push_back(std::string(name) + ": no rows; the first row names the columns: " + columnList());
+  CsvReader reader = csvReaderOf(text);
+  CsvRow header;
+  bool found = false;
+  while (!found && readCsvRow(reader, header)) found = !header.fault.empty() || !isBlankRow(header);
+  if (!found) {
+    problems.add(std::string(name) + ": no rows; the first row names the columns: " + columnList());
+    finish();
     return check;
   }
-  const CsvRow& header = rows[first];
   if (!header.fault.empty()) {
-    check.problems.push_back(prefix(header) + header.fault);
+    problems.add(prefix(header) + header.fault);
+    finish();
     return check;
   }
-  ColumnPlaces places = placesOf(header, check.problems, prefix(header));
-  if (!check.problems.empty()) return check;
+  ColumnPlaces places = placesOf(header, problems, prefix(header));
+  if (!check.problems.empty()) {
+    finish();
+    return check;
+  }
 
   Utf8Decoder decoder;
   int items = 0;
-  for (std::size_t r = first + 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
+  CsvRow row;
+  while (readCsvRow(reader, row)) {
     if (!row.fault.empty()) {
-      check.problems.push_back(prefix(row) + row.fault);
+      problems.add(prefix(row) + row.fault);
       continue;
     }
     if (isBlankRow(row) || repeatsHeader(row, header)) continue;
     if (row.fields.size() != header.fields.size()) {
-      check.problems.push_back(prefix(row) + std::to_string(row.fields.size()) + " fields where the first row has " +
-                               std::to_string(header.fields.size()));
+      problems.add(prefix(row) + std::to_string(row.fields.size()) + " fields where the first row has " +
+                   std::to_string(header.fields.size()));
       continue;
     }
     ++items;
     if (items == tableCapacity + 1) {
-      check.problems.push_back(prefix(row) + "item " + std::to_string(items) + ": at most " +
-                               std::to_string(tableCapacity) + " items fit");
+      problems.add(prefix(row) + "item " + std::to_string(items) + ": at most " + std::to_string(tableCapacity) +
+                   " items fit");
     }
-    RowCheck rowCheck{row, places, decoder, check.problems, prefix(row)};
+    RowCheck rowCheck{row, places, decoder, problems, prefix(row)};
     InventoryRecord item = itemOf(rowCheck);
     if (items <= tableCapacity) check.items.push_back(item);
   }
-  if (!check.problems.empty()) check.items.clear();
+  // The import replaces the whole list: a sheet of column names alone would
+  // empty it.
+  if (check.problems.empty() && problems.unlisted == 0 && check.items.empty()) {
+    problems.add(std::string(name) + ": no items under the column names; importing it would empty the list");
+  }
+  finish();
   return check;
 }
 

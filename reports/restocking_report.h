@@ -6,3 +6,10 @@
 
 // Counts, asks, prints on "y", and goes back to the main menu.
 Screen restockingSection();
+
+// How many items have less on hand than wanted.
+int restockingCount();
+
+// The dated restocking list of those items, with the quantity to order, as
+// one printer job: what the section prints on "y". Throws PrinterFailure.
+void printRestockingReport();

@@ -227,17 +227,23 @@ std::optional<StoredTable> readStoredTable(const std::string& path, bool followL
 
 std::string dataFileContent() { return fileContent(headerRecord()); }
 
-void saveDataFile() {
+bool saveDataFile() {
   std::string name = dataFileName();
   InventoryRecord header = headerRecord();
   std::string content = fileContent(header);
   removeLeftoversOf(name);
   removeLeftoversOf(rescueFileName());
-  BackupReplacement replaced = replaceFileKeepingBackup(name, content, backupSuffix);
-  if (replaced.error != 0) {
-    throw RunFailure{fileErrorMessage(replaced.error), replaced.backupFailed ? replaced.backup : name};
+  // A save that changes nothing keeps the backup: it still holds the list
+  // before the last change, which a copy of the same file would throw away.
+  const bool changed = !fileHolds(name, content);
+  if (changed) {
+    BackupReplacement replaced = replaceFileKeepingBackup(name, content, backupSuffix);
+    if (replaced.error != 0) {
+      throw RunFailure{fileErrorMessage(replaced.error), replaced.backupFailed ? replaced.backup : name};
+    }
   }
   program.table[0] = header;
+  return changed;
 }
 
 void forgetWrittenLines() {

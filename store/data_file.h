@@ -14,9 +14,12 @@ bool loadDataFile();
 // Fills the header record and replaces the data file with the table, keeping
 // the old file whole until the new one is on disk, and then as the backup;
 // the header record and the backup are left as they were when that fails.
-// While the run holds the data file's lock, first removes what killed saves
-// left behind. Throws RunFailure, naming the backup when keeping it failed.
-void saveDataFile();
+// A data file that holds the table's bytes already is not written, and its
+// backup is left as it is. While the run holds the data file's lock, first
+// removes what killed saves left behind. Returns normally once the data file
+// holds the table: true when it was written, false when it held it already.
+// Throws RunFailure, naming the backup when keeping it failed.
+bool saveDataFile();
 
 // Reads the file at path, in the data file's format, into the table as
 // loadDataFile reads the data file (the values and previousCount alike); a

@@ -67,7 +67,7 @@ int createOwnFile(const std::string& content, std::string& name) {
   const std::time_t now = std::time(nullptr);
   for (int attempt = 1; attempt <= keptAsideAttempts; ++attempt) {
     name = keptAsideName(now, attempt);
-    int error = createFile(name, content);
+    int error = createFile(name, content, dataFileName());
     if (error != EEXIST) return error;
   }
   return EEXIST;
@@ -80,11 +80,11 @@ RescueUpdate updateRescueFile() {
   RescueUpdate update;
   if (stillOurs()) {
     update.name = dataFileState.rescueName;
-    update.error = replaceEntry(update.name, content);
+    update.error = replaceEntry(update.name, content, dataFileName());
   } else {
     update.name = rescueFileName();
     // Without the lock another run may be about to write that name.
-    update.error = dataFileLockCovers(update.name) ? createFile(update.name, content) : EEXIST;
+    update.error = dataFileLockCovers(update.name) ? createFile(update.name, content, dataFileName()) : EEXIST;
     if (update.error == EEXIST) update.error = createOwnFile(content, update.name);
   }
   dataFileState.rescueBehind = update.error != 0;

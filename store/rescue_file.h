@@ -21,7 +21,8 @@ struct RescueUpdate {
 // Writes the table, the bytes that a save would write, to the file that
 // keeps this run's work, through the safe replacement: on the disk, data and
 // name, when it returns without error; otherwise that file is left whole as
-// it was.
+// it was. The file takes the data file's owner, group and mode where there
+// is a data file, and is private until it has them.
 RescueUpdate updateRescueFile();
 
 // For a save that failed: brings the run's file up to date if its last

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -75,11 +77,12 @@ class BinaryTest : public InWorkDirectory {
  protected:
   std::string path(const std::string& name) const { return (directory / name).string(); }
 
-  // The program with its standard error sent to the file err, after the
-  // shell commands before (such as a ulimit).
-  PtyOptions options(const std::string& err = "err", const std::string& before = "") const {
+  // The program (the built one unless told) with its standard error sent to
+  // the file err, after the shell commands before (such as a ulimit).
+  PtyOptions options(const std::string& err = "err", const std::string& before = "",
+                     const std::string& program = BINWISE_BINARY) const {
     PtyOptions o;
-    o.argv = {"/bin/sh", "-c", before + "exec \"$0\" 2>" + err, BINWISE_BINARY};
+    o.argv = {"/bin/sh", "-c", before + "exec \"$0\" 2>" + err, program};
     o.directory = directory.string();
     return o;
   }
@@ -218,6 +221,9 @@ TEST_F(BinaryTest, SecondRunIsRefusedWhileTheFirstWorksOnAndSaves) {
   PtySession second(options("err2"));
   ASSERT_TRUE(second.waitFor("Hit any key to return to system"));
   EXPECT_EQ(second.line(2), "Permission denied");
+  EXPECT_EQ(second.line(3), "another run of binwise is using this data file");
+  EXPECT_EQ(second.line(4), "");
+  EXPECT_EQ(second.line(5), "Hit any key to return to system");
   EXPECT_EQ(dismissReport(second), 1);
   EXPECT_EQ(readFile("err2"),
             "binwise: RARE.001: Permission denied\n"
@@ -273,13 +279,15 @@ TEST_F(BinaryTest, DataFileThatCannotBeReadEndsTheRunAndStaysAsItIs) {
   writeFile("RARE.001", exampleFile);
   ASSERT_EQ(chmod(path("RARE.001").c_str(), 0), 0);
   PtyOptions o = options("err2");
+  std::optional<ProgramAsUser> nobody;
   if (geteuid() == 0) {
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
-      GTEST_SKIP() << "setpriv cannot run a program as the user nobody, so no file is unreadable to the super-user";
-    }
     ASSERT_EQ(chmod(directory.c_str(), 0777), 0);  // for nobody's standard error
-    o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    o.argv[0] = "/usr/bin/setpriv";
+    nobody.emplace(OtherUser{}, BINWISE_BINARY, directory);
+    if (!nobody->unavailable().empty()) {
+      GTEST_SKIP() << nobody->unavailable() << ", and no file is unreadable to the super-user";
+    }
+    o = options("err2", "", nobody->program());
+    o.argv = nobody->command(o.argv);
   }
   PtySession session(o);
   ASSERT_TRUE(session.waitFor("Hit any key to return to system"));

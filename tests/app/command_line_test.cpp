@@ -25,23 +25,25 @@ namespace {
 
 using Ran = ProgramRun;
 
-// Options with each shape of what may follow one: nothing, a flag and a
-// needed operand, a needed and an optional operand, an optional one alone.
+// Options with each shape of what may follow one: nothing (under an alias
+// too), a flag and a needed operand, a word with an optional operand or with
+// nothing, an optional operand alone.
 constexpr std::string_view asIs[] = {"--as-is"};
 constexpr CommandOption grammar[] = {
-    {.name = "--plain", .command = Command::version, .help = "nothing follows"},
+    {.name = "--plain", .alias = "-p", .command = Command::version, .help = "nothing follows"},
     {.name = "--file",
      .command = Command::importInventory,
      .flags = asIs,
      .needed = "the file to read",
      .operands = "FILE",
-     .help = "a needed file\nand a flag before it"},
+     .help = "a needed file and a flag before it"},
     {.name = "--report",
+     .word = "stock",
      .command = Command::help,
-     .needed = "what to report",
      .optional = 1,
-     .operands = "stock|restock [SEARCH]",
+     .operands = "[SEARCH]",
      .help = "a word and a search"},
+    {.name = "--report", .word = "restock", .command = Command::run, .help = "another word alone"},
     {.name = "--search",
      .command = Command::exportInventory,
      .optional = 1,
@@ -49,7 +51,8 @@ constexpr CommandOption grammar[] = {
      .help = "a search"},
 };
 constexpr std::string_view grammarUsage =
-    "usage: binwise [--plain | --file [--as-is] FILE | --report stock|restock [SEARCH] | --search [SEARCH]]\n";
+    "usage: binwise [--plain | --file [--as-is] FILE | --report stock [SEARCH] | --report restock | --search "
+    "[SEARCH]]\n";
 
 // The command line of arguments after the program's name, read against grammar.
 CommandLine readArguments(const std::vector<std::string>& arguments) {
@@ -59,7 +62,7 @@ CommandLine readArguments(const std::vector<std::string>& arguments) {
   return readCommandLine(static_cast<int>(argv.size() - 1), argv.data(), grammar);
 }
 
-TEST(CommandLineGrammar, AnOptionTakesItsFlagsThenItsOperands) {
+TEST(CommandLineGrammar, AnOptionTakesItsWordThenItsFlagsThenItsOperands) {
   const struct {
     std::vector<std::string> arguments;
     Command command;
@@ -67,14 +70,18 @@ TEST(CommandLineGrammar, AnOptionTakesItsFlagsThenItsOperands) {
   } cases[] = {
       {{}, Command::run, {}, {}},
       {{"--plain"}, Command::version, {}, {}},
+      {{"-p"}, Command::version, {}, {}},
       {{"--file", "a.csv"}, Command::importInventory, {}, {"a.csv"}},
       {{"--file", "--as-is", "a.csv"}, Command::importInventory, {"--as-is"}, {"a.csv"}},
       {{"--file", "--as-is", "--as-is", "a.csv"}, Command::importInventory, {"--as-is"}, {"a.csv"}},
       // An operand may look like an option: only the option's own flags are taken as flags.
       {{"--file", "--plain"}, Command::importInventory, {}, {"--plain"}},
       {{"--file", ""}, Command::importInventory, {}, {""}},
-      {{"--report", "stock"}, Command::help, {}, {"stock"}},
-      {{"--report", "stock", "AB-1"}, Command::help, {}, {"stock", "AB-1"}},
+      // The word picks the entry; it is no operand.
+      {{"--report", "stock"}, Command::help, {}, {}},
+      {{"--report", "stock", "AB-1"}, Command::help, {}, {"AB-1"}},
+      {{"--report", "stock", "restock"}, Command::help, {}, {"restock"}},
+      {{"--report", "restock"}, Command::run, {}, {}},
       {{"--search"}, Command::exportInventory, {}, {}},
       {{"--search", "A12 "}, Command::exportInventory, {}, {"A12 "}},
   };
@@ -97,11 +104,20 @@ TEST(CommandLineGrammar, AnythingElseIsAUsageErrorNamingWhatIsWrong) {
       {{"--bogus"}, "unexpected argument '--bogus'"},
       {{"--as-is", "a.csv"}, "unexpected argument '--as-is'"},  // a flag is not an option
       {{"--plain", "x"}, "unexpected argument 'x'"},
+      {{"-p", "x"}, "unexpected argument 'x'"},
+      {{"-plain"}, "unexpected argument '-plain'"},
+      {{"--p"}, "unexpected argument '--p'"},
       {{"--file"}, "--file needs the file to read"},
       {{"--file", "--as-is"}, "--file needs the file to read"},
       {{"--file", "a.csv", "--as-is"}, "unexpected argument '--as-is'"},  // the flags come first
       {{"--file", "a.csv", "b.csv"}, "unexpected argument 'b.csv'"},
-      {{"--report"}, "--report needs what to report"},
+      {{"--report"}, "--report needs stock or restock"},
+      {{"--report", "foo"}, "--report takes stock or restock, not 'foo'"},
+      {{"--report", "STOCK"}, "--report takes stock or restock, not 'STOCK'"},
+      {{"--report", ""}, "--report takes stock or restock, not ''"},
+      {{"--report", "AB-1"}, "--report takes stock or restock, not 'AB-1'"},  // the word comes first
+      {{"--report", "\x1b[2J"}, "--report takes stock or restock, not '?[2J'"},
+      {{"--report", "restock", "AB"}, "unexpected argument 'AB'"},
       {{"--report", "stock", "AB", "\x1b[2J"}, "unexpected argument '?[2J'"},
       {{"--search", "a", "b"}, "unexpected argument 'b'"},
   };
@@ -125,7 +141,7 @@ TEST(CommandLineGrammar, NoProgramNameIsARun) {
 }
 
 // Every option's text begins in one column, two blanks after the longest
-// option, its further lines too.
+// option (its alias before it).
 TEST(CommandLineGrammar, HelpShowsTheUsageAndEachOptionWithItsText) {
   CommandAnswer help = helpAnswer(grammar);
   EXPECT_EQ(help.status, 0);
@@ -133,11 +149,11 @@ TEST(CommandLineGrammar, HelpShowsTheUsageAndEachOptionWithItsText) {
   EXPECT_EQ(help.out.rfind("U" + std::string(grammarUsage.substr(1)), 0), 0u) << help.out;
   const std::string options =
       "\n"
-      "  --plain                          nothing follows\n"
-      "  --file [--as-is] FILE            a needed file\n"
-      "                                   and a flag before it\n"
-      "  --report stock|restock [SEARCH]  a word and a search\n"
-      "  --search [SEARCH]                a search\n"
+      "  -p, --plain              nothing follows\n"
+      "  --file [--as-is] FILE    a needed file and a flag before it\n"
+      "  --report stock [SEARCH]  a word and a search\n"
+      "  --report restock         another word alone\n"
+      "  --search [SEARCH]        a search\n"
       "\n";
   EXPECT_NE(help.out.find(options), std::string::npos) << help.out;
 }
@@ -171,30 +187,48 @@ class CommandLine : public ::testing::Test {
   fs::path root, work;
 };
 
+const std::string programUsage =
+    "binwise [--help | --version | --export | --import FILE.csv | --report stock [SEARCH] | --report restock | "
+    "--print stock [SEARCH] | --print restock]\n";
+
 TEST_F(CommandLine, HelpAndVersionAnswerWithoutATerminalAndTouchNothing) {
   Ran help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: binwise [--help | --version | --export | --import FILE.csv]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: " + programUsage, 0), 0u) << help.out;
   EXPECT_NE(help.out.find("RARE.001"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\n  -h, --help  "), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\n  -V, --version  "), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
+  // Past the usage line, every line fits an 80-column terminal.
+  for (std::size_t start = help.out.find('\n') + 1, end; start < help.out.size(); start = end + 1) {
+    end = help.out.find('\n', start);
+    EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+  }
+  Ran shortHelp = run({"-h"});
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out, help.out);
 
   Ran version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "binwise " BINWISE_VERSION "\n");
   EXPECT_EQ(version.err, "");
+  Ran shortVersion = run({"-V"});
+  EXPECT_EQ(shortVersion.status, 0);
+  EXPECT_EQ(shortVersion.out, version.out);
 
   EXPECT_EQ(entries(work), std::set<std::string>{"RARE.001"});
   EXPECT_EQ(readFile(work / "RARE.001"), dataFile);
 }
 
 TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
-  const std::string usage = "usage: binwise [--help | --version | --export | --import FILE.csv]\n";
+  const std::string usage = "usage: " + programUsage;
   const struct {
     std::vector<std::string> arguments;
     const char* shown;  // the argument the error line names
   } cases[] = {
       {{"--bogus"}, "--bogus"},
-      {{"-h"}, "-h"},
+      {{"-v"}, "-v"},
+      {{"-hV"}, "-hV"},
       {{"help"}, "help"},
       {{""}, ""},
       {{"RARE.001"}, "RARE.001"},
@@ -202,6 +236,9 @@ TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
       {{"--version", "x"}, "x"},
       {{"x", "--help"}, "x"},
       {{"\x1b[2J"}, "?[2J"},  // no control code reaches the terminal
+      {{"\xC2\x9B"
+        "2J\x9B"},
+       "?2J?"},  // nor a C1 control, in UTF-8 or as a raw byte
       {{"--export", "parts.csv"}, "parts.csv"},
       {{"--import", "a.csv", "b.csv"}, "b.csv"},
       {{"--export=parts.csv"}, "--export=parts.csv"},
@@ -216,6 +253,9 @@ TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
   Ran noFile = run({"--import"});
   EXPECT_EQ(noFile.status, 2);
   EXPECT_EQ(noFile.err, "binwise: --import needs the CSV file to read; " + usage);
+  Ran noReport = run({"--report", "stocks"});
+  EXPECT_EQ(noReport.status, 2);
+  EXPECT_EQ(noReport.err, "binwise: --report takes stock or restock, not 'stocks'; " + usage);
   EXPECT_EQ(entries(work), std::set<std::string>{"RARE.001"});
   EXPECT_EQ(readFile(work / "RARE.001"), dataFile);
 }

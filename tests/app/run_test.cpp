@@ -440,7 +440,8 @@ TEST_F(RescueOfferTest, BreakAtTheOfferLeavesEverythingAsItWas) {
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
 }
 
-// The data file holds that work after all: removed, nothing asked.
+// The data file holds that work after all: removed, nothing asked; the quit
+// that follows changes nothing, so it writes nothing and makes no backup.
 TEST_F(RescueOfferTest, WorkTheDataFileHoldsIsRemovedWithoutAQuestion) {
   writeFile("RARE.001.save", exampleFile);
   terminal.press(shiftAlone);
@@ -450,7 +451,8 @@ TEST_F(RescueOfferTest, WorkTheDataFileHoldsIsRemovedWithoutAQuestion) {
   EXPECT_TRUE(outcome.notices.empty());
   ASSERT_FALSE(terminal.screens.empty());
   EXPECT_EQ(trimmedLine(terminal.screens[0], 1), "          Dedicated inventory program for service parts");
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
 }
 
 // A rescue file that cannot be read: kept aside, the reason on the screen
@@ -514,7 +516,8 @@ TEST_F(RescueOfferTest, WorkThatCannotBeKeptAsideStaysAsItIs) {
 
 // Without the lock no run can tell an interrupted run's file from one that
 // another run is writing: nothing is offered or touched, and the work of
-// this run goes to a file of its own, named at the end.
+// this run goes to a file of its own, named at the end, after the line that
+// says the directory could not be locked.
 TEST_F(RescueOfferTest, WithoutTheLockNothingIsOfferedAndTheRunKeepsItsOwnFile) {
   writeFile("RARE.001.save", "another run's work");
   fileSystem.flock = [](int, int) {
@@ -534,7 +537,9 @@ TEST_F(RescueOfferTest, WithoutTheLockNothingIsOfferedAndTheRunKeepsItsOwnFile) 
   const std::string own = keptAsideName();
   ASSERT_NE(own, "");
   EXPECT_EQ(readFile(own), changedFile);
-  EXPECT_EQ(outcome.notices, std::vector<std::string>{"binwise: the work of this run is kept in " + own});
+  EXPECT_EQ(outcome.notices, (std::vector<std::string>{"binwise: .: No locks available; the data file is not locked, "
+                                                       "so another run of binwise may use it at the same time",
+                                                       "binwise: the work of this run is kept in " + own}));
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
 }
 
@@ -634,9 +639,12 @@ TEST_F(RunTest, SecondRunOnTheSameDataFileIsRefused) {
     EXPECT_EQ(outcome.failureFile, "RARE.001");
     EXPECT_EQ(outcome.notices,
               std::vector<std::string>{"binwise: RARE.001: another run of binwise is using this data file"});
+    // The screen says why, as standard error does: the technician may never
+    // see that.
     EXPECT_EQ(second.screenText(),
               "\n"
               "Permission denied\n"
+              "another run of binwise is using this data file\n"
               "\n"
               "Hit any key to return to system\n");
     EXPECT_TRUE(second.script.empty());
@@ -645,6 +653,45 @@ TEST_F(RunTest, SecondRunOnTheSameDataFileIsRefused) {
     } else {
       EXPECT_EQ(readFile("RARE.001"), exampleFile);
       EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+    }
+  }
+}
+
+// A file system that cannot lock leaves the run unlocked: it goes on as a
+// locked one does, screens and file alike, and says so on standard error.
+TEST_F(RunTest, RunWithoutTheLockGoesOnAndSaysSo) {
+  std::vector<std::string> lockedScreens;
+  for (bool canLock : {true, false}) {
+    SCOPED_TRACE(canLock ? "locked" : "no locks");
+    writeFile("RARE.001", exampleFile);
+    if (!canLock) {
+      fileSystem.flock = [](int, int) {
+        errno = ENOLCK;
+        return -1;
+      };
+    }
+    ScriptedTerminal run;
+    run.keepScreens = true;
+    run.press(shiftAlone);
+    run.press(changeQuantity);
+    run.press("6\r");
+    RunOutcome outcome = runBinwise(run, printer);
+    EXPECT_EQ(outcome.status, exitQuit);
+    EXPECT_EQ(readFile("RARE.001"), changedFile);
+    std::vector<std::string> screens;
+    for (const ScreenModel& screen : run.screens) {
+      std::string text;
+      for (int row = 1; row <= 25; ++row) text += trimmedLine(screen, row) + "\n";
+      screens.push_back(text);
+    }
+    if (canLock) {
+      EXPECT_TRUE(outcome.notices.empty());
+      lockedScreens = screens;
+    } else {
+      EXPECT_EQ(outcome.notices, std::vector<std::string>{"binwise: .: No locks available; the data file is not "
+                                                          "locked, so another run of binwise may use it at the "
+                                                          "same time"});
+      EXPECT_EQ(screens, lockedScreens);
     }
   }
 }
@@ -759,6 +806,48 @@ TEST_F(RunTest, PrinterFailureGoesBackToTheMenuWithNothingLost) {
   EXPECT_EQ(printer.abandoned, 1);
   EXPECT_TRUE(printer.jobs.empty());
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
+}
+
+// Why the printer failed, as the spooler put it, on the line under the
+// message: one line of the screen at most, the rest of the report in its
+// place below.
+TEST_F(RunTest, PrinterFailureShowsItsReasonUnderTheMessage) {
+  const std::string eighty = "lp: " + std::string(76, 'x');
+  const struct {
+    std::string reason;
+    std::string shown;
+  } cases[] = {
+      {"lp: Error - No default destination.", "lp: Error - No default destination."},
+      {eighty, eighty},
+      {eighty + "cut off", eighty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    writeFile("RARE.001", exampleFile);
+    ScriptedTerminal screen;
+    screen.keepScreens = true;
+    printer.failAfter = 10;
+    printer.failMessage = "Device unavailable";
+    printer.failReason = c.reason;
+    screen.press(shiftAlone);
+    screen.press("4\ry\r");
+    screen.press("k");
+    screen.press("6\r");
+
+    RunOutcome outcome = runBinwise(screen, printer);
+
+    EXPECT_EQ(outcome.status, exitQuit);
+    const ScreenModel* failure = screen.findLine(17, "Hit any key to return to main menu");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(trimmedLine(*failure, 12), "y to print, n to quit ? y");
+    EXPECT_EQ(trimmedLine(*failure, 13), "");
+    EXPECT_EQ(trimmedLine(*failure, 14), "Device unavailable");
+    EXPECT_EQ(trimmedLine(*failure, 15), c.shown);
+    EXPECT_EQ(trimmedLine(*failure, 16), "");
+    EXPECT_EQ(failure->row, 17);
+    EXPECT_EQ(failure->column, 35);
+    EXPECT_EQ(screen.lineText(1), " MAIN MENU for inventory control program");
+  }
 }
 
 }  // namespace

@@ -130,6 +130,9 @@ TEST(InventoryImport, EveryRefusalWithItsMessage) {
       {"P1,A1,$5,2,,1.00,D", "Have \"$5\" is not a number"},
       {"P1,A1,5 6x,2,,1.00,D", "Have \"5 6x\" is not a number"},
       {"P1,A1,\"1\x1b[2J\",2,,1.00,D", "Have \"1?[2J\" is not a number"},
+      {"P1,A1,\"1\xC2\x9B"
+       "2J\",2,,1.00,D",
+       "Have \"1?2J\" is not a number"},
       {"P1,A1,1E39,2,,1.00,D", "Have \"1E39\": Overflow"},
       {"P1,A1,1,&H" + std::string(40, 'F') + ",,1.00,D", "Want \"&H" + std::string(40, 'F') + "\": Overflow"},
       {"P1,A1,2.5%,2,,1.00,D", "Have \"2.5%\": Type mismatch"},
@@ -156,6 +159,11 @@ TEST(InventoryImport, EveryRefusalWithItsMessage) {
       {"P1,A1,1,2,,1.00,\"D", "a double quote that is never closed"},
       {"P1,A1,1,2,,1.00", "6 fields where the first row has 7"},
       {"P1,A1,1,2,,1.00,D,", "8 fields where the first row has 7"},
+      // A long cell is quoted by its beginning, cut where a character begins.
+      {"P1,A1,1," + std::string(63, '9') + "x,,1.00,D", "Want \"" + std::string(63, '9') + "x\" is not a number"},
+      {"P1,A1," + std::string(70, '9') + "x,2,,1.00,D", "Have \"" + std::string(64, '9') + "...\" is not a number"},
+      {"P1,A1,1," + std::string(63, '9') + "\xC3\xA9,,1.00,D",
+       "Want \"" + std::string(63, '9') + "...\" is not a number"},
   };
   for (const auto& c : cases) {
     ImportCheck check = checkImport(header + good + c.line + "\r\n" + good, "parts.csv");
@@ -185,6 +193,26 @@ TEST(InventoryImport, HeadersThatNameNoColumnsToImport) {
   }
 }
 
+// The import replaces the whole list: a sheet that names the columns and
+// holds no item (only blank rows or the column names again) would empty it.
+TEST(InventoryImport, ColumnNamesWithoutItemsAreRefused) {
+  const std::string problem = "parts.csv: no items under the column names; importing it would empty the list";
+  const std::string texts[] = {
+      header,
+      "Part number",
+      "\r\nPart number\r\n\r\n",
+      header + ",,,,,,\r\n , ,,,\t,,\r\n",
+      "\xEF\xBB\xBF" + header + "\xEF\xBB\xBF" + header,  // two empty exports joined
+  };
+  for (const std::string& text : texts) {
+    ImportCheck check = checkImport(text, "parts.csv");
+    EXPECT_EQ(check.problems, std::vector<std::string>{problem}) << text;
+    EXPECT_TRUE(check.items.empty());
+  }
+  // One item is a list.
+  EXPECT_EQ(checkImport(header + ",,,,,,\r\nP1,,,,,,\r\n", "parts.csv").problems, std::vector<std::string>{});
+}
+
 // Every bad line is named, in order, with each of its problems; the good
 // lines between them are not.
 TEST(InventoryImport, EveryOffendingLineIsListed) {
@@ -206,6 +234,24 @@ TEST(InventoryImport, EveryOffendingLineIsListed) {
                                 "my parts.csv:7: 6 fields where the first row has 7",
                             }));
   EXPECT_TRUE(check.items.empty());
+}
+
+// However many problems a file has, the first ones are listed and the
+// others counted on one line.
+TEST(InventoryImport, ManyProblemsAreListedUpToALimitAndTheRestCounted) {
+  std::string text = header;
+  // Two problems on each of 60 lines.
+  for (int row = 0; row < 60; ++row) text += "P1,A12345,x,2,,1.00,D\r\n";
+  ImportCheck check = checkImport(text, "parts.csv");
+  ASSERT_EQ(check.problems.size(), importProblemsListed + 1);
+  EXPECT_EQ(check.problems[0], "parts.csv:2: Bin is 6 characters, at most 4 fit");
+  EXPECT_EQ(check.problems[importProblemsListed - 1], "parts.csv:51: Have \"x\" is not a number");
+  EXPECT_EQ(check.problems.back(), "parts.csv: 20 more problems not listed");
+  EXPECT_TRUE(check.items.empty());
+
+  // Exactly as many as are listed: no further line.
+  text.resize(header.size() + 50 * std::string("P1,A12345,x,2,,1.00,D\r\n").size());
+  EXPECT_EQ(checkImport(text, "parts.csv").problems.size(), importProblemsListed);
 }
 
 TEST(InventoryImport, AtMostATableOfItems) {

@@ -261,6 +261,35 @@ TEST_F(SaveFault, FailureOfTheFirstSaveLeavesNoFile) {
   EXPECT_TRUE(directoryNames().empty());
 }
 
+// Whether the data file holds the table already is read from the disk: a
+// read that fails proves nothing, and the save writes.
+TEST_F(SaveFault, DataFileThatCannotBeReadBackIsWritten) {
+  saveDataFile();
+  const std::string saved = readFile("RARE.001");
+  std::filesystem::remove("RARE.001.bak");
+
+  // Interrupted reads are tried again: the same file, nothing written.
+  fault = Fault{};
+  fileSystem.read = [](int fd, void* buffer, size_t size) -> ssize_t {
+    if (++fault.calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return real.read(fd, buffer, size);
+  };
+  EXPECT_FALSE(saveDataFile());
+  EXPECT_GE(fault.calls, 2);
+  EXPECT_FALSE(std::filesystem::exists("RARE.001.bak"));
+
+  fileSystem.read = [](int, void*, size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_TRUE(saveDataFile());
+  EXPECT_EQ(readFile("RARE.001"), saved);
+  EXPECT_EQ(readFile("RARE.001.bak"), saved);
+}
+
 // The rescue file, brought up to date after a change: first made, or
 // replacing the one the run wrote before. Every step of either fails in
 // turn at each of its calls.

@@ -170,7 +170,7 @@ CallEnding endingOf(const std::function<void()>& call) {
   } catch (const RunFailure& failure) {
     return {CallEnding::runFailure, failure.message, 0};
   } catch (const PrinterFailure& failure) {
-    return {CallEnding::printerFailure, failure.message, 0};
+    return {CallEnding::printerFailure, failure.message, 0, failure.reason};
   } catch (const RunBreak&) {
     return {CallEnding::runBreak, "", 0};
   } catch (const RunInterrupted& interrupted) {

@@ -98,8 +98,9 @@ std::string consoleLine(int row);
 // How a call ended, for the expectations below.
 struct CallEnding {
   enum Kind { returned, runFailure, printerFailure, runBreak, runInterrupted, otherException } kind = returned;
-  std::string message;  // of a failure, or what() of another exception
-  int signal = 0;       // of RunInterrupted
+  std::string message;   // of a failure, or what() of another exception
+  int signal = 0;        // of RunInterrupted
+  std::string reason{};  // of PrinterFailure
 };
 // Runs call and tells how it ended.
 CallEnding endingOf(const std::function<void()>& call);

@@ -303,7 +303,8 @@ TEST(ReadFileNumber, LongestNumericBeginning) {
 }
 
 // A number written to the file or shown on the screen and read back shows
-// the same text again, over the whole range of floats.
+// the same text again, sampled over the range of floats; the few floats whose
+// first text reads back as another are pinned in saved_number_test.cpp.
 TEST(NumberRoundTrip, TextReadBackGivesTheSameText) {
   for (std::uint64_t bits = 0; bits <= 0x7F7FFFFF; bits += 40009) {
     for (const bool negative : {false, true}) {
