@@ -247,6 +247,29 @@ TEST_F(RunTest, RescueFileOfAFailedSaveGoesOnceTheSaveSucceeds) {
   EXPECT_TRUE(outcome.notices.empty());
 }
 
+// A change undone before the quit: the data file holds the table already,
+// so the quit writes nothing and leaves the backup as it is, but the
+// rescue file goes all the same, as after any quit that saved the work.
+TEST_F(RunTest, QuitThatWritesNothingStillRemovesTheRescueFile) {
+  writeFile("RARE.001", exampleFile);
+  writeFile("RARE.001.bak", "the list before the last change");
+  bool rescueSeen = false;
+  terminal.atWait = [&](const ScreenModel&) { rescueSeen = rescueSeen || fs::exists("RARE.001.save"); };
+  terminal.press(shiftAlone);
+  terminal.press(changeQuantity);
+  terminal.press("3\r1\rXY-9\r0\r\r5\r");  // and back to 0
+  terminal.press("6\r");
+
+  RunOutcome outcome = run();
+
+  EXPECT_EQ(outcome.status, exitQuit);
+  EXPECT_TRUE(outcome.notices.empty());
+  EXPECT_TRUE(rescueSeen) << "the change was kept";
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(readFile("RARE.001.bak"), "the list before the last change");
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+}
+
 // When a file was last changed, as the offer shows it.
 std::string shownTime(std::time_t time) { return localTimeText(time, "%Y-%m-%d %H:%M"); }
 
