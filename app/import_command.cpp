@@ -8,6 +8,7 @@
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
 #include "store/inventory_table.h"
+#include "store/rescue_file.h"
 #include "terminal/shown_text.h"
 
 namespace {
@@ -24,6 +25,12 @@ CommandAnswer importUnderLock(const std::string& file) {
   HeldLock held;
   if (lockDataFile(dataFileName()) == LockOutcome::inUse) {
     return failedAnswer(dataFileName(), "another run of binwise is using this data file; quit it first");
+  }
+  // Not under an interrupted run's work, which the next start offers back.
+  if (rescueFileWaits()) {
+    return failedAnswer(rescueFileName(),
+                        "the work of an interrupted run waits here; start binwise, which offers it back, then "
+                        "import");
   }
   if (!loadDataFile()) {
     return failedAnswer(dataFileName(),

@@ -14,6 +14,7 @@
 // lists them a line each in err, the data file left as it was. Refused too:
 // a sheet without items, no data file yet (the first run records the
 // technician), a data file that fails to load, a data file that a run holds,
-// and a CSV file that readCsvFile refuses. A directory that cannot be locked
-// is told first in err.
+// an interrupted run's work waiting in the rescue file, and a CSV file that
+// readCsvFile refuses. A directory that cannot be locked is told first in
+// err.
 CommandAnswer importInventory(const CommandRequest& request);

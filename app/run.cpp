@@ -14,11 +14,13 @@
 #include "reports/stock_report.h"
 #include "screens/about_pages.h"
 #include "screens/main_menu.h"
+#include "screens/rescue_offer.h"
 #include "screens/welcome_screen.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
 #include "store/first_run_setup.h"
 #include "store/inventory_table.h"
+#include "store/rescue_file.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
 #include "terminal/run_ending.h"
@@ -28,6 +30,8 @@ namespace {
 // Runs one screen and returns the screen it hands control to.
 Screen step(Screen screen) {
   switch (screen) {
+    case Screen::rescueOffer:
+      return rescueOffer();
     case Screen::startSection:
       return startSection();
     case Screen::firstRunSetup:
@@ -83,9 +87,6 @@ Screen afterEnding(RunOutcome& outcome) {
     outcome.status = exitBreak;
     return Screen::runEnded;
   } catch (const RunInterrupted& interrupted) {
-    // A cut-off run keeps the work beside the data file; an interrupt key
-    // from the technician abandons it like break.
-    if (interrupted.signal != SIGINT) saveRescueFile();
     outcome.status = exitBySignal + (interrupted.signal != 0 ? interrupted.signal : SIGHUP);
     return Screen::runEnded;
   } catch (const std::bad_alloc&) {
@@ -106,14 +107,22 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
 
   RunOutcome outcome;
   Screen next = Screen::startSection;
-  // One run per data file, from before it is read (or set up) to the end.
+  // One run per data file, from before it is read (or set up) to the end;
+  // only a run that holds it may settle what an earlier one left.
   const LockOutcome lock = lockDataFile(dataFileName());
   // A run without the lock is told from its start, and shown, as every
   // notice, once the screen has given the terminal back.
   outcome.notices = unlockedDirectoryNotices();
-  if (lock == LockOutcome::inUse) {
-    next = endByFailure("Permission denied", outcome, dataFileName(), dataFileInUse);
-    outcome.notices.push_back(diagnosticLine(dataFileName(), dataFileInUse));
+  switch (lock) {
+    case LockOutcome::held:
+      next = Screen::rescueOffer;
+      break;
+    case LockOutcome::inUse:
+      next = endByFailure("Permission denied", outcome, dataFileName(), dataFileInUse);
+      outcome.notices.push_back(diagnosticLine(dataFileName(), dataFileInUse));
+      break;
+    case LockOutcome::unavailable:
+      break;
   }
   while (next != Screen::runEnded) {
     try {
@@ -123,10 +132,14 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
     }
   }
   unlockDataFile();
-  if (rescueFileExists()) {
-    const std::string rescue = rescueFileName();
+  if (const std::string keptAside = rescueFileKeptAside(); !keptAside.empty()) {
+    outcome.notices.push_back(diagnosticLine("", "the work of the earlier run is kept aside in " + keptAside));
+  }
+  // A quit has saved the work; every other end leaves it where the run kept it.
+  if (const std::string kept = rescueFileOfThisRun(); !kept.empty() && outcome.status != exitQuit) {
+    const bool offered = kept == rescueFileName();
     outcome.notices.push_back(diagnosticLine(
-        "", rescue + " holds work from an interrupted run; to restore it: mv " + rescue + " " + dataFileName()));
+        "", "the work of this run is kept in " + kept + (offered ? "; the next start offers it back" : "")));
   }
   return outcome;
 }

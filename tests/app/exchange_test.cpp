@@ -458,6 +458,26 @@ TEST_F(ExchangeTest, ImportIsRefusedWhileTheProgramRuns) {
   EXPECT_EQ(readFile(scratch / "run-err"), "");
 }
 
+// An interrupted run's work waits to be offered back: the import would slip
+// in under it, and is refused until a start has settled it.
+TEST_F(ExchangeTest, ImportIsRefusedWhileAnInterruptedRunsWorkWaits) {
+  writeFile("RARE.001", exampleFile);
+  writeFile("RARE.001.save", exampleFile);
+  writeFile(csvPath(), columns + "NEW-1,A1,1,2,,1.00,NEW\r\n");
+
+  ProgramRun refused = run({"--import", csvPath()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "binwise: RARE.001.save: the work of an interrupted run waits here; start binwise, which offers it "
+            "back, then import\n");
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+
+  fs::remove("RARE.001.save");
+  EXPECT_EQ(run({"--import", csvPath()}).status, 0);
+}
+
 // The CSV file named is read up to a limit, pipes and devices too, and its
 // rows one at a time: no file makes the import hold more than a few times
 // the limit, and what is too big is refused, naming the limit.

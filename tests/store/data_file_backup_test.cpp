@@ -184,13 +184,6 @@ TEST_F(DataFileBackup, FirstSaveLeavesAnOlderBackupAlone) {
   EXPECT_EQ(readFile("RARE.001.bak"), "an older list");
 }
 
-TEST_F(DataFileBackup, RescueFileKeepsNone) {
-  fillExample();
-  ASSERT_TRUE(saveRescueFile());
-  ASSERT_TRUE(saveRescueFile());
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001.save"});
-}
-
 // A backup that cannot be kept fails the save, naming the backup, with the
 // data file as it was: the backup never holds anything but the file before
 // the last save.

@@ -28,7 +28,8 @@ class FreshProgram : public ::testing::Test {
 };
 
 // A fresh program in a new empty directory made current, with the real file
-// system calls in use; the directory goes when the test ends.
+// system calls in use; the directory goes when the test ends, and with it
+// the data file's lock if the test took it.
 class InWorkDirectory : public FreshProgram {
  protected:
   void SetUp() override;
@@ -45,6 +46,11 @@ std::string readFile(const std::filesystem::path& name);
 void writeFile(const std::filesystem::path& name, std::string_view bytes);
 // The names in the current directory.
 std::set<std::string> directoryNames();
+
+// True when name is a kept-aside name of the data file dataFile: its name, a
+// point, a date and time to the minute (2026-12-25-1041), from the second
+// try on a dash and the try, and ".save".
+bool isKeptAsideName(std::string_view name, std::string_view dataFile = "RARE.001");
 
 // The example data file: technician "A TECHNICIAN", number "17", two items.
 inline constexpr std::string_view exampleFile =
