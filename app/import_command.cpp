@@ -1,5 +1,6 @@
 #include "app/import_command.h"
 
+#include <ctime>
 #include <string>
 
 #include "app/diagnostic.h"
@@ -7,6 +8,7 @@
 #include "store/csv.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
+#include "store/history.h"
 #include "store/inventory_table.h"
 #include "store/rescue_file.h"
 #include "terminal/shown_text.h"
@@ -20,6 +22,7 @@ struct HeldLock {
 
 // The import itself, from taking the lock to its answer.
 CommandAnswer importUnderLock(const std::string& file) {
+  const std::time_t started = std::time(nullptr);
   // Taken before the data file is read, as a run takes it, so that no run
   // can start on it until the import is written.
   HeldLock held;
@@ -58,7 +61,14 @@ CommandAnswer importUnderLock(const std::string& file) {
   CommandAnswer replaced{.out = said + "; the file it replaced is " + shownText(backupFileName()) + "\n",
                          .changedDataFile = true};
   CommandAnswer unchanged{.out = said + ", the same as it held; nothing written\n"};
-  return saveDataFile() ? replaced : unchanged;
+  if (!saveDataFile()) return unchanged;
+  // Once the data file holds the items; a history that cannot be written
+  // changes nothing of what was done.
+  const Change imported{.kind = ChangeKind::itemsImported, .newValue = items + " from " + file, .time = started};
+  if (const std::string problem = recordSavedChanges({imported}); !problem.empty()) {
+    replaced.err += diagnosticLine(historyFileName(), problem + "; the import is missing from it") + "\n";
+  }
+  return replaced;
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(BinaryTest, FileSizeLimitIsAFullDiskAndTheWorkWaitsForRoom) {
   expected.replace(expected.find("\",1,1,\"PART"), 7, "\",99,1,\"");
   EXPECT_EQ(readFile("RARE.001"), expected);
   EXPECT_EQ(readFile("RARE.001.bak"), bigFile) << "the file the quit replaced";
-  EXPECT_EQ(names(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 
@@ -257,7 +257,7 @@ TEST_F(BinaryTest, FirstRunHoldsTheLockAndADeadRunLeavesIt) {
   ASSERT_TRUE(third.waitFor("push a key"));
   third.send("6\r");
   EXPECT_EQ(third.waitExit(), 0);
-  EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(names(), (std::set<std::string>{"RARE.001", "RARE.001.history"}));
 }
 
 // Something of the data file's name that cannot be read as a file ends the

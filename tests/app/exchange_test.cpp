@@ -274,7 +274,7 @@ TEST_F(ExchangeTest, LookingAfterAWrongImportKeepsTheListBeforeItInTheBackup) {
     ASSERT_EQ(stat(file, &status), 0);
     EXPECT_EQ(status.st_mtim.tv_sec, longAgo[1].tv_sec) << file << " was written";
   }
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
 }
 
 // The names on the import's lines reach the terminal only as shown text: a
