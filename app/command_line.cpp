@@ -38,6 +38,11 @@ constexpr CommandOption programOptions[] = {
      .word = "restock",
      .command = Command::printRestock,
      .help = "print the restocking report through lp"},
+    {.name = "--history",
+     .command = Command::showHistory,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "write the changes made for SEARCH on standard output"},
 };
 
 constexpr std::string_view about =

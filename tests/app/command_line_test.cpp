@@ -189,7 +189,7 @@ class CommandLine : public ::testing::Test {
 
 const std::string programUsage =
     "binwise [--help | --version | --export | --import FILE.csv | --report stock [SEARCH] | --report restock | "
-    "--print stock [SEARCH] | --print restock]\n";
+    "--print stock [SEARCH] | --print restock | --history [SEARCH]]\n";
 
 TEST_F(CommandLine, HelpAndVersionAnswerWithoutATerminalAndTouchNothing) {
   Ran help = run({"--help"});
