@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::string_view importFlags[] = {"--as-is"};
+
 constexpr CommandOption programOptions[] = {
     {.name = "--help", .alias = "-h", .command = Command::help, .help = "show this text and exit"},
     {.name = "--version",
@@ -15,19 +17,30 @@ constexpr CommandOption programOptions[] = {
     {.name = "--export", .command = Command::exportInventory, .help = "write the parts as CSV on standard output"},
     {.name = "--import",
      .command = Command::importInventory,
+     .flags = importFlags,
      .needed = "the CSV file to read",
      .operands = "FILE.csv",
      .help = "replace the parts with the rows of FILE.csv"},
+    {.name = "--count",
+     .command = Command::countStock,
+     .needed = "the CSV file of the count",
+     .operands = "FILE.csv",
+     .help = "set quantities on hand as counted in FILE.csv"},
+    {.name = "--receive",
+     .command = Command::receiveStock,
+     .needed = "the CSV file of the delivery",
+     .operands = "FILE.csv",
+     .help = "add the quantities received in FILE.csv"},
     {.name = "--report",
      .word = "stock",
      .command = Command::reportStock,
      .optional = 1,
      .operands = "[SEARCH]",
-     .help = "write the stock report for SEARCH on standard output"},
+     .help = "write the stock report for SEARCH on stdout"},
     {.name = "--report",
      .word = "restock",
      .command = Command::reportRestock,
-     .help = "write the restocking report on standard output"},
+     .help = "write the restocking report on stdout"},
     {.name = "--print",
      .word = "stock",
      .command = Command::printStock,
