@@ -23,7 +23,7 @@ enum class Command {
   run,              // the program on its terminal
   help,             // the usage text
   version,          // the program's name and version
-  exportInventory,  // the data file as CSV on standard output
+  exportInventory,  // the data file as CSV on standard output, or as a sheet in a file
   importInventory,  // the data file's items from a CSV file
   countStock,       // the quantities on hand from a stock count's CSV file
   receiveStock,     // the quantities received in a delivery's CSV file added to those on hand

@@ -71,7 +71,7 @@ int main(int argc, char* argv[]) {
     case Command::version:
       return giveAnswer(versionAnswer());
     case Command::exportInventory:
-      return giveAnswer(exportInventory());
+      return giveAnswer(exportInventory(request));
     case Command::importInventory:
     case Command::countStock:
     case Command::receiveStock:
