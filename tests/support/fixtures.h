@@ -46,6 +46,22 @@ void writeFile(const std::filesystem::path& name, std::string_view bytes);
 // The names in the current directory.
 std::set<std::string> directoryNames();
 
+// Another run's hold on the data file: a lock on the current directory
+// through a descriptor of its own, which this process's own lock must
+// respect. Held from lock() until it goes.
+class OtherRun {
+ public:
+  OtherRun();
+  ~OtherRun();
+  OtherRun(const OtherRun&) = delete;
+  OtherRun& operator=(const OtherRun&) = delete;
+  // True when it now holds the lock.
+  bool lock();
+
+ private:
+  int fd_;
+};
+
 // The example data file: technician "A TECHNICIAN", number "17", two items.
 inline constexpr std::string_view exampleFile =
     "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
