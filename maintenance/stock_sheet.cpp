@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "maintenance/sheet_rows.h"
@@ -24,24 +26,31 @@ std::string_view trimmedPartNumber(const InventoryRecord& item) {
 
 bool isBlankCell(std::string_view cell) { return cell.find_first_not_of(" \t") == std::string_view::npos; }
 
-// The slots of the items whose part number is partNumber.
-std::vector<int> slotsOf(const FixedText<partNumberWidth>& partNumber) {
-  std::vector<int> slots;
+// The table's part numbers: each item's slot by its whole part number, and
+// the part numbers without their trailing blanks, for what a spreadsheet
+// may have made of one.
+struct PartNumbers {
+  std::unordered_map<std::string_view, std::vector<int>> slots;
+  std::vector<std::string_view> trimmed;
+};
+
+PartNumbers partNumbersOfTable() {
+  PartNumbers numbers;
   const int items = itemsInTable();
   for (int slot = 1; slot <= items; ++slot) {
-    if (program.table[slot].partNumber.view() == partNumber.view()) slots.push_back(slot);
+    numbers.slots[program.table[slot].partNumber.view()].push_back(slot);
+    numbers.trimmed.push_back(trimmedPartNumber(program.table[slot]));
   }
-  return slots;
+  return numbers;
 }
 
 // The problem of a part number that no item has, with what a spreadsheet
-// may have made of one.
-std::string notListed(std::string_view shown, std::string_view partNumber) {
-  std::vector<std::string_view> existing;
-  const int items = itemsInTable();
-  for (int slot = 1; slot <= items; ++slot) existing.push_back(trimmedPartNumber(program.table[slot]));
+// may have made of one while the problems are still listed.
+std::string notListed(const SheetReading& sheet, const PartNumbers& numbers, std::string_view shown,
+                      std::string_view partNumber) {
   std::string problem = "Part number " + std::string(shown) + " is not in the list";
-  const LookAlike alike = spreadsheetLookAlike(partNumber, existing);
+  if (sheet.problems.size() >= sheetProblemsListed) return problem;
+  const LookAlike alike = spreadsheetLookAlike(partNumber, numbers.trimmed);
   if (alike.change == SpreadsheetChange::none) return problem;
   return problem + "; it looks like \"" + std::string(alike.original) + "\" " +
          std::string(spreadsheetChangeText(alike.change)) + "; open the column as text";
@@ -55,6 +64,7 @@ StockSheetCheck checkStockSheet(std::string_view text, std::string_view name, St
                      .columns = kind == StockSheet::count ? std::span<const std::string_view>(countColumns)
                                                           : std::span<const std::string_view>(deliveryColumns),
                      .problems = check.problems};
+  const PartNumbers numbers = partNumbersOfTable();
   // The sheet's line of each slot it lists.
   std::unordered_map<int, int> listedOn;
   if (startSheet(sheet, text, 2)) {
@@ -72,11 +82,12 @@ StockSheetCheck checkStockSheet(std::string_view text, std::string_view name, St
       FixedText<partNumberWidth> field;
       field = *partNumber;
       const std::string shown = cellShown(cp437ToUtf8(*partNumber));
-      const std::vector<int> slots = slotsOf(field);
-      if (slots.empty()) {
-        addRowProblem(sheet, notListed(shown, *partNumber));
+      const auto found = numbers.slots.find(field.view());
+      if (found == numbers.slots.end()) {
+        addRowProblem(sheet, notListed(sheet, numbers, shown, *partNumber));
         continue;
       }
+      const std::vector<int>& slots = found->second;
       if (slots.size() > 1) {
         addRowProblem(sheet, "Part number " + shown + " stands " + std::to_string(slots.size()) +
                                  " times in the list, so the line cannot tell which; change them on the screen");
