@@ -10,6 +10,7 @@
 #include "maintenance/sheet_rows.h"
 #include "maintenance/spreadsheet_numbers.h"
 #include "terminal/cp437.h"
+#include "terminal/number_format.h"
 
 namespace {
 
@@ -109,7 +110,10 @@ StockSheetCheck checkStockSheet(std::string_view text, std::string_view name, St
         continue;
       }
       ++check.listed;
-      if (newHave != item.have) check.changes.push_back({item.partNumber, item.bin, item.have, newHave, slot});
+      // A quantity that the data file and the screens show as before is no change.
+      if (fileNumberText(newHave) != fileNumberText(item.have)) {
+        check.changes.push_back({item.partNumber, item.bin, item.have, newHave, slot});
+      }
     }
   }
   finishSheet(sheet);

@@ -27,8 +27,10 @@ struct QuantityChange {
 // What checking a sheet found: how many items it lists and the changes they
 // make, in the sheet's order, or the problems that refuse it.
 struct StockSheetCheck {
-  int listed = 0;                       // items the sheet lists, changed or not
-  std::vector<QuantityChange> changes;  // the items whose quantity on hand changes
+  int listed = 0;  // items the sheet lists, changed or not
+  // The items whose quantity on hand changes as the data file and the
+  // screens show it (to seven significant digits).
+  std::vector<QuantityChange> changes;
   // One line for each problem, as the import has them: "count.csv:4: Part
   // number "XY-10" is not in the list"; none when the sheet can be taken.
   std::vector<std::string> problems;

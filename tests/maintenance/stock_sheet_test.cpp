@@ -62,6 +62,17 @@ TEST_F(StockSheetTest, CountSetsTheListedQuantitiesAndLeavesTheOthers) {
   EXPECT_EQ(program.table[1].want, 10) << "only the quantity on hand changes";
 }
 
+// A quantity is changed as the data file and the screens show it: one that
+// only digits beyond the seventh tell apart is the same.
+TEST_F(StockSheetTest, OnlyAQuantityThatShowsOtherwiseIsAChange) {
+  program.table[1].have = 1234567;
+  const StockSheetCheck check =
+      checkStockSheet("Part number,Have\r\nAB-1234,1234567.1\r\nXY-9,1E-08\r\n", "count.csv", StockSheet::count);
+  EXPECT_EQ(check.problems, std::vector<std::string>{});
+  EXPECT_EQ(check.listed, 2);
+  EXPECT_EQ(shownChanges(check), std::vector<std::string>{"XY-9           |B3  |0|1E-08|4"});
+}
+
 TEST_F(StockSheetTest, DeliveryAddsWhatWasReceived) {
   const StockSheetCheck check = checkStockSheet("Part number,Received\r\nXY-9,12\r\nAB-1234,-1\r\n00123,0\r\n",
                                                 "delivery.csv", StockSheet::delivery);
