@@ -1,12 +1,14 @@
 #include "app/data_file_change.h"
 
 #include <string>
+#include <string_view>
 
 #include "app/diagnostic.h"
 #include "app/run.h"
 #include "store/csv.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
+#include "store/rescue_file.h"
 #include "terminal/shown_text.h"
 
 namespace {
@@ -18,11 +20,18 @@ struct HeldLock {
 
 }  // namespace
 
-CommandAnswer changeDataFile(const std::function<CommandAnswer()>& change) {
+CommandAnswer changeDataFile(std::string_view command, const std::function<CommandAnswer()>& change) {
   CommandAnswer answer = runCommand([&] {
     HeldLock held;
     if (lockDataFile(dataFileName()) == LockOutcome::inUse) {
       return failedAnswer(dataFileName(), "another run of binwise is using this data file; quit it first");
+    }
+    // Not under an interrupted run's work, which the next start offers back.
+    if (rescueFileWaits()) {
+      return failedAnswer(rescueFileName(),
+                          "the work of an interrupted run waits here; start binwise, which offers "
+                          "it back, then " +
+                              std::string(command));
     }
     if (!loadDataFile()) {
       return failedAnswer(dataFileName(),

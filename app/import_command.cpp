@@ -24,19 +24,19 @@ CommandAnswer importSheet(const std::string& file, bool asIs) {
   if (!check.problems.empty()) return refusedSheet(check.problems);
   replaceItems(check.items);
   const std::string items = program.itemCount == 1 ? "1 item" : std::to_string(program.itemCount) + " items";
+  const std::string said = shownText(dataFileName()) + ": " + items + " from " + shownFile;
   // The backup is named after where a link to the data file leads, which
-  // anyone who could plant the link chose. The answer is made before the
+  // anyone who could plant the link chose. Both answers are made before the
   // save, so that nothing can fail once the data file is replaced.
-  CommandAnswer replacedFile{.out = shownText(dataFileName()) + ": " + items + " from " + shownFile +
-                                    "; the file it replaced is " + shownText(backupFileName()) + "\n",
+  CommandAnswer replacedFile{.out = said + "; the file it replaced is " + shownText(backupFileName()) + "\n",
                              .changedDataFile = true};
-  saveDataFile();
-  return replacedFile;
+  CommandAnswer unchanged{.out = said + ", the same as it held; nothing written\n"};
+  return saveDataFile() ? replacedFile : unchanged;
 }
 
 }  // namespace
 
 CommandAnswer importInventory(const CommandRequest& request) {
   const bool asIs = std::ranges::find(request.flags, "--as-is") != request.flags.end();
-  return changeDataFile([&] { return importSheet(request.operands.front(), asIs); });
+  return changeDataFile("import", [&] { return importSheet(request.operands.front(), asIs); });
 }

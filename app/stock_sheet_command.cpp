@@ -54,9 +54,9 @@ CommandAnswer changeStock(const std::string& file, StockSheet kind) {
 }  // namespace
 
 CommandAnswer countStock(const CommandRequest& request) {
-  return changeDataFile([&] { return changeStock(request.operands.front(), StockSheet::count); });
+  return changeDataFile("count", [&] { return changeStock(request.operands.front(), StockSheet::count); });
 }
 
 CommandAnswer receiveStock(const CommandRequest& request) {
-  return changeDataFile([&] { return changeStock(request.operands.front(), StockSheet::delivery); });
+  return changeDataFile("receive", [&] { return changeStock(request.operands.front(), StockSheet::delivery); });
 }

@@ -83,6 +83,12 @@ ImportCheck checkImport(std::string_view text, std::string_view name, std::span<
       check.items.push_back(item);
     }
   }
+  // The import replaces the whole list: a sheet of column names alone would
+  // empty it.
+  if (check.problems.empty() && sheet.unlisted == 0 && check.items.empty()) {
+    check.problems.push_back(std::string(name) +
+                             ": no items under the column names; importing it would empty the list");
+  }
   finishSheet(sheet);
   if (!check.problems.empty()) check.items.clear();
   return check;

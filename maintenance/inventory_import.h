@@ -33,9 +33,9 @@ struct ImportCheck {
 // no well-formed CSV or has another number of fields than the first, a text
 // that is not UTF-8, holds a character outside code page 437 or the glyph of
 // Ctrl-Z (which would end the data file) or is longer than its field
-// (trailing blanks not counted), a quantity that a number entry refuses, and
-// an item beyond the table's capacity. name is the file's name in the
-// problems.
+// (trailing blanks not counted), a quantity that a number entry refuses, an
+// item beyond the table's capacity, and a text without any item, which
+// would empty the list. name is the file's name in the problems.
 //
 // Each row is compared with replaced, the items that the import would
 // replace: a part number or bin that is none of theirs but one of them as a

@@ -40,9 +40,9 @@ PackedKeys packKeys(int n) {
 // whose part number is smaller) over packed keys instead of whole records, so
 // that equal part numbers end exactly where that sort leaves them, then moves
 // the records into the arrangement found.
-void sortByPartNumber() {
+bool sortByPartNumber() {
   int n = program.itemCount;
-  if (n < 2) return;
+  if (n < 2) return false;
   PackedKeys keys = packKeys(n);
 
   bool moved = false;
@@ -64,8 +64,9 @@ void sortByPartNumber() {
     keys.low[i] = low;
     keys.slot[i] = slot;
   }
-  if (!moved) return;
+  if (!moved) return false;
 
   std::vector<InventoryRecord> before(program.table.begin() + 1, program.table.begin() + 1 + n);
   for (int i = 0; i < n; ++i) program.table[i + 1] = before[keys.slot[i] - 1];
+  return true;
 }

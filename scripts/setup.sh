@@ -22,14 +22,15 @@ print_packages=(cups-client)
 # runtime that follows Debian's default clang, for libFuzzer; man-db, groff
 # and mandoc for the manual page checks; cups for the scheduler that the
 # real-spooler test starts on its own; clang-format for the check of the
-# sources' format; gnumeric for its ssconvert, the real spreadsheet that the
-# exchange tests open and save the exported sheets with; bash-completion for the test of the completion file;
-# lintian for the check of the Debian package, and dpkg-dev for the
-# libraries that a dynamically linked build's package depends on (the
-# sanitizer build's).
+# sources' format; strace for the test of the order of a change's system
+# calls; gnumeric for its ssconvert, the real spreadsheet that the exchange
+# tests open and save the exported sheets with; bash-completion for the test
+# of the completion file; lintian for the check of the Debian package, and
+# dpkg-dev for the libraries that a dynamically linked build's package
+# depends on (the sanitizer build's).
 test_packages=(libgtest-dev libgmock-dev libvterm-dev pkg-config libbenchmark-dev
                clang libclang-rt-dev man-db groff-base mandoc cups clang-format
-               bash-completion lintian dpkg-dev gnumeric)
+               strace bash-completion lintian dpkg-dev gnumeric)
 
 case "$purpose" in
   run) packages=("${build_packages[@]}" "${print_packages[@]}") ;;

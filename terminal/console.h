@@ -26,6 +26,11 @@ void printInteger(std::int16_t value, Ending ending = Ending::endOfLine);
 void printNumber(float value, Ending ending = Ending::endOfLine);
 // Moves the print position to a column with blanks.
 void printTab(int column);
+// Prints text on a line of its own, and again at the top of the screen when
+// the screen is cleared before the next wait for a key, so that it is seen
+// at the next prompt whatever the screen does meanwhile. The same text
+// again before that wait prints nothing.
+void printNotice(std::string_view text);
 // One beep; the screen does not change.
 void soundBell();
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,7 +167,7 @@ class ExchangeTest : public InWorkDirectory {
 };
 
 // A file the program wrote, with every kind of field, goes out and comes
-// back byte for byte; the import keeps the file it replaced as the backup.
+// back byte for byte: the import has nothing to write, and says so.
 TEST_F(ExchangeTest, ExportThenImportGivesTheSameDataFileByteForByte) {
   fillEveryKindOfItem(tableCapacity);
   saveDataFile();
@@ -185,10 +186,9 @@ TEST_F(ExchangeTest, ExportThenImportGivesTheSameDataFileByteForByte) {
   ProgramRun imported = run({"--import", csvPath()});
   EXPECT_EQ(imported.status, 0);
   EXPECT_EQ(imported.err, "");
-  EXPECT_EQ(imported.out, "RARE.001: 701 items from " + csvPath() + "; the file it replaced is RARE.001.bak\n");
+  EXPECT_EQ(imported.out, "RARE.001: 701 items from " + csvPath() + ", the same as it held; nothing written\n");
   EXPECT_EQ(readFile("RARE.001"), written);
-  EXPECT_EQ(readFile("RARE.001.bak"), written);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << "no backup of the same list";
 }
 
 // The technician's edits in the sheet come back; the name and number stay,
@@ -226,10 +226,13 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
             "binwise: parts.csv:4: Have \"five\" is not a number\n");
 
   fs::create_directory("sheets");
+  // A sheet whose items were lost would empty the list.
+  writeFile("names.csv", columns + ",,,,,,\r\n" + columns);
   const struct {
     const char* file;
     const char* err;
   } unreadable[] = {
+      {"names.csv", "binwise: names.csv: no items under the column names; importing it would empty the list\n"},
       {"missing.csv", "binwise: missing.csv: No such file or directory\n"},
       {"sheets", "binwise: sheets: Is a directory\n"},
       {"\x1b[2J.csv", "binwise: ?[2J.csv: No such file or directory\n"},
@@ -240,7 +243,38 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
     EXPECT_EQ(ran.err, c.err);
   }
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "parts.csv", "sheets"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "names.csv", "parts.csv", "sheets"}));
+}
+
+// The wrong sheet imported, then a run that only looks and quits: the backup
+// still holds the list before the import, the data file the import's.
+TEST_F(ExchangeTest, LookingAfterAWrongImportKeepsTheListBeforeItInTheBackup) {
+  writeFile("RARE.001", exampleFile);
+  writeFile(csvPath(), columns + "WRONG-1,A1,1,2,,1.00,SOMEONE ELSE'S SHEET\r\n");
+  ASSERT_EQ(run({"--import", csvPath()}).status, 0);
+  const std::string imported = readFile("RARE.001");
+  ASSERT_EQ(readFile("RARE.001.bak"), exampleFile);
+  const struct timespec longAgo[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  for (const char* file : {"RARE.001", "RARE.001.bak"}) ASSERT_EQ(utimensat(AT_FDCWD, file, longAgo, 0), 0);
+
+  PtyOptions options;
+  options.argv = {BINWISE_BINARY};
+  options.directory = directory.string();
+  PtySession session(options);
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("\r");
+  ASSERT_TRUE(session.waitFor("enter number?"));
+  session.send("6\r");
+  ASSERT_EQ(session.waitExit(), 0);
+
+  EXPECT_EQ(readFile("RARE.001"), imported);
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+  for (const char* file : {"RARE.001", "RARE.001.bak"}) {
+    struct stat status {};
+    ASSERT_EQ(stat(file, &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, longAgo[1].tv_sec) << file << " was written";
+  }
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
 }
 
 // The names on the import's lines reach the terminal only as shown text: a
@@ -258,7 +292,8 @@ TEST_F(ExchangeTest, NamesOnTheImportsLinesDoNothingToTheTerminal) {
   writeFile(folder / "RARE.001", exampleFile);
   fs::create_symlink(folder / "RARE.001", "RARE.001");
   const std::string csv = (folder / "parts\xC2\x85.csv").string();
-  writeFile(csv, exampleCsv);
+  // One quantity counted anew, so that the import writes.
+  writeFile(csv, columns + "AB-1234,A12,6,10,4,12.50,DRUM UNIT\r\nXY-9,B3,0,2.5,2,7,FUSER LAMP\r\n");
 
   ProgramRun imported = run({"--import", csv});
   EXPECT_EQ(imported.status, 0) << imported.err;
@@ -268,6 +303,7 @@ TEST_F(ExchangeTest, NamesOnTheImportsLinesDoNothingToTheTerminal) {
   EXPECT_EQ(readFile(folder / "RARE.001.bak"), exampleFile);
 
   // A backup that cannot be kept is named on standard error the same way.
+  writeFile(folder / "RARE.001", exampleFile);
   fs::remove(folder / "RARE.001.bak");
   fs::create_directories(folder / "RARE.001.bak" / "kept");
   ProgramRun refused = run({"--import", csv});
@@ -448,6 +484,26 @@ TEST_F(ExchangeTest, ImportIsRefusedWhileTheProgramRuns) {
             "\"A TECHNICIAN   \",\"17  \",1,1,\"no                             \",\"no      \"\r\n"
             "\"NEW-1          \",\"A1  \",1,2,\"NEW                            \",\"1.00    \"\r\n");
   EXPECT_EQ(readFile(scratch / "run-err"), "");
+}
+
+// An interrupted run's work waits to be offered back: the import would slip
+// in under it, and is refused until a start has settled it.
+TEST_F(ExchangeTest, ImportIsRefusedWhileAnInterruptedRunsWorkWaits) {
+  writeFile("RARE.001", exampleFile);
+  writeFile("RARE.001.save", exampleFile);
+  writeFile(csvPath(), columns + "NEW-1,A1,1,2,,1.00,NEW\r\n");
+
+  ProgramRun refused = run({"--import", csvPath()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "binwise: RARE.001.save: the work of an interrupted run waits here; start binwise, which offers it "
+            "back, then import\n");
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+
+  fs::remove("RARE.001.save");
+  EXPECT_EQ(run({"--import", csvPath()}).status, 0);
 }
 
 // The CSV file named is read up to a limit, pipes and devices too, and its

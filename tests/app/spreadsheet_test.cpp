@@ -55,7 +55,7 @@ class SpreadsheetTest : public InWorkDirectory {
 
 // A full table with every kind of text and quantity: written as a workbook,
 // saved by the spreadsheet as CSV and imported, it gives back the same data
-// file byte for byte.
+// file byte for byte, which the import finds and so writes nothing.
 TEST_F(SpreadsheetTest, WorkbookThroughTheSpreadsheetImportsBackByteForByte) {
   fillEveryKindOfItem(tableCapacity);
   saveDataFile();
@@ -69,8 +69,9 @@ TEST_F(SpreadsheetTest, WorkbookThroughTheSpreadsheetImportsBackByteForByte) {
 
   ProgramRun imported = binwise({"--import", saved.string()});
   EXPECT_EQ(imported.status, 0) << imported.err;
-  EXPECT_EQ(imported.out, "RARE.001: 701 items from " + saved.string() + "; the file it replaced is RARE.001.bak\n");
+  EXPECT_EQ(imported.out, "RARE.001: 701 items from " + saved.string() + ", the same as it held; nothing written\n");
   EXPECT_EQ(readFile("RARE.001"), written);
+  EXPECT_FALSE(fs::exists("RARE.001.bak"));
 }
 
 // The CSV through the spreadsheet, into a workbook of its own and back to

@@ -193,6 +193,26 @@ TEST(InventoryImport, HeadersThatNameNoColumnsToImport) {
   }
 }
 
+// The import replaces the whole list: a sheet that names the columns and
+// holds no item (only blank rows or the column names again) would empty it.
+TEST(InventoryImport, ColumnNamesWithoutItemsAreRefused) {
+  const std::string problem = "parts.csv: no items under the column names; importing it would empty the list";
+  const std::string texts[] = {
+      header,
+      "Part number",
+      "\r\nPart number\r\n\r\n",
+      header + ",,,,,,\r\n , ,,,\t,,\r\n",
+      "\xEF\xBB\xBF" + header + "\xEF\xBB\xBF" + header,  // two empty exports joined
+  };
+  for (const std::string& text : texts) {
+    ImportCheck check = checkImport(text, "parts.csv");
+    EXPECT_EQ(check.problems, std::vector<std::string>{problem}) << text;
+    EXPECT_TRUE(check.items.empty());
+  }
+  // One item is a list.
+  EXPECT_EQ(checkImport(header + ",,,,,,\r\nP1,,,,,,\r\n", "parts.csv").problems, std::vector<std::string>{});
+}
+
 // Every bad line is named, in order, with each of its problems; the good
 // lines between them are not.
 TEST(InventoryImport, EveryOffendingLineIsListed) {

@@ -52,6 +52,7 @@ TEST_F(DataFileLockTest, HeldForTheWholeRunThroughSavesAndGoneOnRelease) {
 
   fillExample();
   saveDataFile();
+  program.techName = "SECOND SAVE";
   saveDataFile();  // the data file replaced by a rename, twice
   EXPECT_FALSE(other.tryLock()) << "the lock does not go with the replaced file";
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}))

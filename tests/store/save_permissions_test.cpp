@@ -1,7 +1,8 @@
 // The owner, group and mode of the files written beside the data file: its
-// new contents, the rescue file and the backup's copy are private from the
-// moment they exist until they have the data file's owner, group and mode,
-// and a group that cannot be kept gives no one more than the data file did.
+// new contents, the rescue file (or the run's own file beside another run's)
+// and the backup's copy are private from the moment they exist until they
+// have the data file's owner, group and mode, and a group that cannot be
+// kept gives no one more than the data file did.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,9 +17,10 @@
 #include <vector>
 
 #include "store/data_file.h"
-#include "store/data_file_state.h"
+#include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
+#include "store/rescue_file.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -95,6 +97,8 @@ class SavePermissions : public InWorkDirectory {
     InWorkDirectory::SetUp();
     // Nothing taken away by the umask: what the program asks for shows.
     mask = umask(0);
+    // As a run holds it: only then is the rescue file made under its name.
+    ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
     fillExample();
   }
   void TearDown() override {
@@ -113,18 +117,21 @@ TEST_F(SavePermissions, NewFilesArePrivateUntilTheyHaveTheDataFilesMode) {
     watch = NewFileWatch{mode, {}, {}, {}};
     watchNewFiles();
 
+    // Each save changes the list: one that changes nothing writes nothing.
+    program.table[1].have += 1;
     saveDataFile();
     // Without hard links the backup is a copy of the file saved over.
     fileSystem.link = [](const char*, const char*) {
       errno = EPERM;
       return -1;
     };
+    program.table[1].have += 1;
     saveDataFile();
     fileSystem.link = real.link;
-    EXPECT_TRUE(saveRescueFile()) << where;
-    // Over a rescue file of an earlier version, readable by all.
+    // The rescue file first made, then replaced over a version readable by all.
+    EXPECT_EQ(updateRescueFile().error, 0) << where;
     ASSERT_EQ(chmod("RARE.001.save", 0666), 0);
-    EXPECT_TRUE(saveRescueFile()) << where;
+    EXPECT_EQ(updateRescueFile().error, 0) << where;
 
     EXPECT_EQ(watch.wider, std::vector<std::string>{}) << where;
     // Fresh names beside the data file (new contents, the copy) and the rescue file.
@@ -137,10 +144,34 @@ TEST_F(SavePermissions, NewFilesArePrivateUntilTheyHaveTheDataFilesMode) {
   }
 }
 
+// Where another run's rescue file has the name, the run's own file beside
+// it is made as the rescue file is, and the other one stays as it was.
+TEST_F(SavePermissions, RunsOwnFileBesideAnotherRunsIsPrivateUntilItHasTheDataFilesMode) {
+  for (mode_t mode : {0600, 0640, 0644}) {
+    const std::string where = "data file " + octal(mode);
+    for (const std::string& name : directoryNames()) fs::remove(name);
+    writeFile("RARE.001", exampleFile);
+    ASSERT_EQ(chmod("RARE.001", mode), 0);
+    writeFile("RARE.001.save", "another run");
+    ASSERT_EQ(chmod("RARE.001.save", 0666), 0);
+    watch = NewFileWatch{mode, {}, {}, {}};
+    watchNewFiles();
+
+    const RescueUpdate update = updateRescueFile();
+    fileSystem = realFileSystem();
+    ASSERT_EQ(update.error, 0) << where;
+    EXPECT_TRUE(isKeptAsideName(update.name)) << where << ": " << update.name;
+    EXPECT_EQ(watch.wider, std::vector<std::string>{}) << where;
+    EXPECT_EQ(octal(statusOf(update.name.c_str()).st_mode & 07777), octal(mode)) << where;
+    EXPECT_EQ(readFile("RARE.001.save"), "another run") << where;
+    EXPECT_EQ(octal(statusOf("RARE.001.save").st_mode & 07777), "0666") << where;
+  }
+}
+
 // A rescue file made while there is no data file is made as any new file.
 TEST_F(SavePermissions, RescueFileWithoutADataFileHasTheUsualMode) {
   umask(027);
-  EXPECT_TRUE(saveRescueFile());
+  EXPECT_EQ(updateRescueFile().error, 0);
   EXPECT_EQ(octal(statusOf("RARE.001.save").st_mode & 07777), "0640");
 }
 
@@ -187,14 +218,14 @@ TEST_F(SavePermissions, GroupIsKeptWhereTheOwnerCannotBe) {
     ASSERT_EQ(chmod("RARE.001", c.mode), 0);
     mayGive = c.may;
     giveAsAUserWould();
-    EXPECT_TRUE(saveRescueFile()) << where;
-    // The rescue file stays beside the saved file: this save is not the run
-    // that wrote it. The backup is a copy, made the same way.
-    dataFileState.rescueFileWritten.reset();
+    EXPECT_EQ(updateRescueFile().error, 0) << where;
+    // The save leaves the rescue file beside the saved file (the quit
+    // removes it after). The backup is a copy, made the same way.
     fileSystem.link = [](const char*, const char*) {
       errno = EPERM;
       return -1;
     };
+    program.table[1].have += 1;  // a save that changes nothing writes nothing
     saveDataFile();
     fileSystem = realFileSystem();
     for (const char* file : {"RARE.001", "RARE.001.save", "RARE.001.bak"}) {

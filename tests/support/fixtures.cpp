@@ -10,6 +10,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
@@ -33,6 +34,8 @@ void InWorkDirectory::SetUp() {
 }
 
 void InWorkDirectory::TearDown() {
+  // A lock left held would cover whatever directory comes next with its inode.
+  unlockDataFile();
   fileSystem = realFileSystem();
   std::filesystem::current_path(previous);
   if (directory.empty()) return;
@@ -59,6 +62,22 @@ std::set<std::string> directoryNames() {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
   return names;
+}
+
+bool isKeptAsideName(std::string_view name, std::string_view dataFile) {
+  constexpr std::string_view stamp = "0000-00-00-0000";  // a digit where 0 stands
+  if (!name.starts_with(dataFile) || !name.ends_with(".save")) return false;
+  name.remove_prefix(dataFile.size());
+  name.remove_suffix(5);
+  if (name.size() < stamp.size() + 1 || name[0] != '.') return false;
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = name[i + 1] >= '0' && name[i + 1] <= '9';
+    if (stamp[i] == '0' ? !digit : name[i + 1] != stamp[i]) return false;
+  }
+  std::string_view attempt = name.substr(stamp.size() + 1);
+  if (attempt.empty()) return true;
+  if (attempt.size() < 2 || attempt[0] != '-' || attempt[1] == '0' || attempt == "-1") return false;
+  return attempt.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
 
 void fillExample() {
@@ -153,7 +172,7 @@ CallEnding endingOf(const std::function<void()>& call) {
   } catch (const RunFailure& failure) {
     return {CallEnding::runFailure, failure.message, 0};
   } catch (const PrinterFailure& failure) {
-    return {CallEnding::printerFailure, failure.message, 0};
+    return {CallEnding::printerFailure, failure.message, 0, failure.reason};
   } catch (const RunBreak&) {
     return {CallEnding::runBreak, "", 0};
   } catch (const RunInterrupted& interrupted) {

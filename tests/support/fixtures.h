@@ -28,7 +28,8 @@ class FreshProgram : public ::testing::Test {
 };
 
 // A fresh program in a new empty directory made current, with the real file
-// system calls in use; the directory goes when the test ends.
+// system calls in use; the directory goes when the test ends, and with it
+// the data file's lock if the test took it.
 class InWorkDirectory : public FreshProgram {
  protected:
   void SetUp() override;
@@ -61,6 +62,11 @@ class OtherRun {
  private:
   int fd_;
 };
+
+// True when name is a kept-aside name of the data file dataFile: its name, a
+// point, a date and time to the minute (2026-12-25-1041), from the second
+// try on a dash and the try, and ".save".
+bool isKeptAsideName(std::string_view name, std::string_view dataFile = "RARE.001");
 
 // The example data file: technician "A TECHNICIAN", number "17", two items.
 inline constexpr std::string_view exampleFile =
@@ -108,8 +114,9 @@ std::string consoleLine(int row);
 // How a call ended, for the expectations below.
 struct CallEnding {
   enum Kind { returned, runFailure, printerFailure, runBreak, runInterrupted, otherException } kind = returned;
-  std::string message;  // of a failure, or what() of another exception
-  int signal = 0;       // of RunInterrupted
+  std::string message;   // of a failure, or what() of another exception
+  int signal = 0;        // of RunInterrupted
+  std::string reason{};  // of PrinterFailure
 };
 // Runs call and tells how it ended.
 CallEnding endingOf(const std::function<void()>& call);
