@@ -36,19 +36,18 @@ CommandAnswer changeStock(const std::string& file, StockSheet kind) {
 
   const std::string done = itemsText(check.listed) + (kind == StockSheet::count ? " counted, " : " received, ");
   const std::string dataFile = shownText(dataFileName());
-  if (check.changes.empty()) {
-    return CommandAnswer{.out = dataFile + ": " + done + "none changed; nothing written\n"};
-  }
+  const CommandAnswer unchanged{.out = dataFile + ": " + done + "none changed; nothing written\n"};
+  if (check.changes.empty()) return unchanged;
   CommandAnswer answer{.changedDataFile = true};
   for (const QuantityChange& change : check.changes) answer.out += changeLine(change);
   answer.out += dataFile + ": " + done + std::to_string(check.changes.size()) + " changed; the file it replaced is " +
                 shownText(backupFileName()) + "\n";
-  // The answer is made before the save, so that nothing can fail once the
+  // Both answers are made before the save, so that nothing can fail once the
   // data file is replaced. Once saveDataFile returns, every change in
-  // check.changes is in the data file.
+  // check.changes is in the data file; a data file that held those bytes
+  // already is not written, and the answer says so.
   applyQuantityChanges(check.changes);
-  saveDataFile();
-  return answer;
+  return saveDataFile() ? answer : unchanged;
 }
 
 }  // namespace

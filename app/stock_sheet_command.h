@@ -11,10 +11,11 @@
 // the replaced file as the backup. Says in out, a line each, every item whose
 // quantity changed ("AB-1234: 5 on hand, now 7", the quantities in the data
 // file's form), then how many the sheet counted and changed, and sets
-// changedDataFile. A sheet that changes no quantity writes nothing, so that
-// the backup stays. Any problem that checkStockSheet finds refuses the whole
-// count, a line each in err (status 1), nothing changed; refused too as
-// changeDataFile refuses, and a sheet that readSheet cannot read.
+// changedDataFile. A sheet that changes no quantity, or none that the data
+// file's bytes show, writes nothing and says so, so that the backup stays.
+// Any problem that checkStockSheet finds refuses the whole count, a line
+// each in err (status 1), nothing changed; refused too as changeDataFile
+// refuses, and a sheet that readSheet cannot read.
 CommandAnswer countStock(const CommandRequest& request);
 
 // The same for a delivery (columns "Part number" and "Received"): adds what

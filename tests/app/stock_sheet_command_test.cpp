@@ -74,6 +74,25 @@ TEST_F(StockSheetCommand, DeliveryAddsToWhatIsOnHand) {
             "\"XY-9           \",\"B3  \",.5,2.5,\"FUSER LAMP                     \",\"7       \"\r\n");
 }
 
+// A quantity that a first save wrote as 1E+28 reads back as the float just
+// below it (9.999999E+27); a delivery that brings it back up changes the
+// table, but the bytes it would save are the ones the data file holds, so
+// the save writes nothing, and the answer says that rather than naming a
+// backup it did not make.
+TEST_F(StockSheetCommand, ADeliveryThatLeavesTheFilesBytesWritesNothingAndSaysSo) {
+  const std::string held =
+      "\"A TECHNICIAN   \",\"17  \",1,1,\"no                             \",\"no      \"\r\n"
+      "\"AB-1234        \",\"A12 \",1E+28,10,\"DRUM UNIT                      \",\"12.50   \"\r\n";
+  writeFile("RARE.001", held);
+  writeFile("delivery.csv", "Part number,Received\r\nAB-1234,1.2E+21\r\n");
+  CommandAnswer answer = receiveStock(deliveryOf("delivery.csv"));
+  EXPECT_EQ(answer.status, 0) << answer.err;
+  EXPECT_EQ(answer.out, "RARE.001: 1 item received, none changed; nothing written\n");
+  EXPECT_FALSE(answer.changedDataFile);
+  EXPECT_EQ(readFile("RARE.001"), held);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "delivery.csv"}));
+}
+
 // A count sheet the export wrote, edited: only the edited quantity changes.
 TEST_F(StockSheetCommand, AnExportedSheetIsACountSheet) {
   loadDataFile();
