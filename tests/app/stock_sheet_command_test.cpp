@@ -152,6 +152,36 @@ TEST_F(StockSheetCommand, RefusedSheetsChangeNothing) {
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"count.csv", "good.csv"}));
 }
 
+// An interrupted run's work waits to be offered back: neither a count nor a
+// delivery may slip in under it, and each says which command to run again.
+TEST_F(StockSheetCommand, RefusedWhileAnInterruptedRunsWorkWaits) {
+  writeFile("RARE.001.save", counted);
+  writeFile("good.csv", "Part number,Have,Received\r\nAB-1234,7,2\r\n");
+  const struct {
+    CommandRequest request;
+    const char* then;
+  } cases[] = {{countOf("good.csv"), "count"}, {deliveryOf("good.csv"), "receive"}};
+  for (const auto& c : cases) {
+    CommandAnswer answer = c.request.command == Command::countStock ? countStock(c.request) : receiveStock(c.request);
+    EXPECT_EQ(answer.status, 1) << c.then;
+    EXPECT_EQ(answer.out, "") << c.then;
+    EXPECT_EQ(answer.err,
+              "binwise: RARE.001.save: the work of an interrupted run waits here; start binwise, which offers it "
+              "back, then " +
+                  std::string(c.then) + "\n");
+    EXPECT_FALSE(answer.changedDataFile) << c.then;
+  }
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_EQ(readFile("RARE.001.save"), counted);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save", "good.csv"}));
+
+  // Once the start has settled it, the count goes ahead.
+  fs::remove("RARE.001.save");
+  CommandAnswer answer = countStock(countOf("good.csv"));
+  EXPECT_EQ(answer.status, 0) << answer.err;
+  EXPECT_EQ(readFile("RARE.001"), counted);
+}
+
 CommandRequest exportTo(const std::string& file) { return {.command = Command::exportInventory, .operands = {file}}; }
 
 TEST_F(StockSheetCommand, ExportToAFileWritesItsFormat) {
