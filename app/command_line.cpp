@@ -6,28 +6,45 @@
 
 namespace {
 
+constexpr std::string_view importFlags[] = {"--as-is"};
+
 constexpr CommandOption programOptions[] = {
     {.name = "--help", .alias = "-h", .command = Command::help, .help = "show this text and exit"},
     {.name = "--version",
      .alias = "-V",
      .command = Command::version,
      .help = "show the program's name and version and exit"},
-    {.name = "--export", .command = Command::exportInventory, .help = "write the parts as CSV on standard output"},
+    {.name = "--export",
+     .command = Command::exportInventory,
+     .optional = 1,
+     .operands = "[FILE]",
+     .help = "write the parts as CSV, or to FILE.csv or .xlsx"},
     {.name = "--import",
      .command = Command::importInventory,
+     .flags = importFlags,
      .needed = "the CSV file to read",
      .operands = "FILE.csv",
      .help = "replace the parts with the rows of FILE.csv"},
+    {.name = "--count",
+     .command = Command::countStock,
+     .needed = "the CSV file of the count",
+     .operands = "FILE.csv",
+     .help = "set quantities on hand as counted in FILE.csv"},
+    {.name = "--receive",
+     .command = Command::receiveStock,
+     .needed = "the CSV file of the delivery",
+     .operands = "FILE.csv",
+     .help = "add the quantities received in FILE.csv"},
     {.name = "--report",
      .word = "stock",
      .command = Command::reportStock,
      .optional = 1,
      .operands = "[SEARCH]",
-     .help = "write the stock report for SEARCH on standard output"},
+     .help = "write the stock report for SEARCH on stdout"},
     {.name = "--report",
      .word = "restock",
      .command = Command::reportRestock,
-     .help = "write the restocking report on standard output"},
+     .help = "write the restocking report on stdout"},
     {.name = "--print",
      .word = "stock",
      .command = Command::printStock,
@@ -42,7 +59,7 @@ constexpr CommandOption programOptions[] = {
      .command = Command::showHistory,
      .optional = 1,
      .operands = "[SEARCH]",
-     .help = "write the changes made for SEARCH on standard output"},
+     .help = "write the changes made for SEARCH on stdout"},
 };
 
 constexpr std::string_view about =

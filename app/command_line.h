@@ -1,10 +1,10 @@
 #pragma once
 // The command line: none for a run; --help and --version answer at once;
-// --export and --import exchange the inventory with a spreadsheet; --report
-// and --print give the reports' hard copies without the screen; --history
-// the changes made. Each option
-// (each word of one that takes a word) is one entry of commandOptions; main
-// answers its request.
+// --export and --import exchange the inventory with a spreadsheet, --count
+// and --receive take a stock count and a delivery from one; --report and
+// --print give the reports' hard copies without the screen; --history the
+// changes made. Each option (each word of one that takes a word) is one
+// entry of commandOptions; main answers its request.
 
 #include <cstddef>
 #include <span>
@@ -23,8 +23,10 @@ enum class Command {
   run,              // the program on its terminal
   help,             // the usage text
   version,          // the program's name and version
-  exportInventory,  // the data file as CSV on standard output
+  exportInventory,  // the data file as CSV on standard output, or as a sheet in a file
   importInventory,  // the data file's items from a CSV file
+  countStock,       // the quantities on hand from a stock count's CSV file
+  receiveStock,     // the quantities received in a delivery's CSV file added to those on hand
   reportStock,      // the stock report's hard copy on standard output
   reportRestock,    // the restocking report's hard copy on standard output
   printStock,       // the stock report's hard copy through the spooler

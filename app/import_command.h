@@ -1,6 +1,6 @@
 #pragma once
-// binwise --import FILE.csv: the inventory of the current directory from a
-// spreadsheet.
+// binwise --import [--as-is] FILE.csv: the inventory of the current
+// directory from a spreadsheet.
 
 #include "app/command_answer.h"
 #include "app/command_line.h"
@@ -11,10 +11,8 @@
 // backup; says so in out (status 0), or that the data file held those items
 // already and was not written. Everything is checked before anything is
 // written: any problem is refused with status 1, the problems as checkImport
-// lists them a line each in err, the data file left as it was. Refused too:
-// a sheet without items, no data file yet (the first run records the
-// technician), a data file that fails to load, a data file that a run holds,
-// an interrupted run's work waiting in the rescue file, and a CSV file that
-// readCsvFile refuses. A directory that cannot be locked is told first in
-// err.
+// lists them a line each in err (a sheet without items among them), the data
+// file left as it was. The rows are compared with the items they replace,
+// unless the request has the flag --as-is. Refused too as changeDataFile
+// refuses, and a CSV file that readSheet cannot read.
 CommandAnswer importInventory(const CommandRequest& request);

@@ -14,6 +14,7 @@
 #include "app/import_command.h"
 #include "app/report_command.h"
 #include "app/run.h"
+#include "app/stock_sheet_command.h"
 #include "terminal/device/ending_signals.h"
 #include "terminal/device/ncurses_terminal.h"
 #include "terminal/device/spooler_printer.h"
@@ -71,11 +72,15 @@ int main(int argc, char* argv[]) {
     case Command::version:
       return giveAnswer(versionAnswer());
     case Command::exportInventory:
-      return giveAnswer(exportInventory());
+      return giveAnswer(exportInventory(request));
     case Command::importInventory:
+    case Command::countStock:
+    case Command::receiveStock:
       // As in a run, a file-size limit fails the save's write as a full disk
       // instead of killing the program in the middle of it.
       std::signal(SIGXFSZ, SIG_IGN);
+      if (request.command == Command::countStock) return giveAnswer(countStock(request));
+      if (request.command == Command::receiveStock) return giveAnswer(receiveStock(request));
       return giveAnswer(importInventory(request));
     case Command::reportStock:
       return giveAnswer(reportStock(request));

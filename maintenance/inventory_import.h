@@ -3,14 +3,16 @@
 // one, and made the table's items only when all of them fit.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "maintenance/sheet_rows.h"
 #include "store/inventory_table.h"
 
 // The most problems a check lists; a last line counts the others.
-inline constexpr std::size_t importProblemsListed = 100;
+inline constexpr std::size_t importProblemsListed = sheetProblemsListed;
 
 // What checking a CSV text found: the items it gives, in its order, or the
 // problems that refuse it.
@@ -34,7 +36,14 @@ struct ImportCheck {
 // (trailing blanks not counted), a quantity that a number entry refuses, an
 // item beyond the table's capacity, and a text without any item, which
 // would empty the list. name is the file's name in the problems.
-ImportCheck checkImport(std::string_view text, std::string_view name);
+//
+// Each row is compared with replaced, the items that the import would
+// replace: a part number or bin that is none of theirs but one of them as a
+// spreadsheet changes numbers (spreadsheet_numbers.h) is a problem, and a price of
+// the same value as the one an item of the same part number has ("12.5" for
+// "12.50") keeps that item's text. With replaced empty (--as-is) the rows are
+// taken as they stand.
+ImportCheck checkImport(std::string_view text, std::string_view name, std::span<const InventoryRecord> replaced = {});
 
 // Makes items (at most the table's capacity) the table's items, in their order.
 void replaceItems(const std::vector<InventoryRecord>& items);

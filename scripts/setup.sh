@@ -10,9 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 purpose="${1:-test}"
 
-# Building and running: a C++20 compiler, CMake and make, and ncurses
-# (wide-character build) for the terminal.
-build_packages=(g++ cmake make libncurses-dev)
+# Building and running: a C++20 compiler, CMake and make, ncurses
+# (wide-character build) for the terminal, and minizip and zlib for the
+# workbook (.xlsx) that --export writes; each ships the static archive that
+# the default static link takes.
+build_packages=(g++ cmake make libncurses-dev libminizip-dev zlib1g-dev)
 # Printing: lp, which hands each report to the system's spooler.
 print_packages=(cups-client)
 # Testing: GoogleTest; libvterm and pkg-config for the tests that read the
@@ -21,12 +23,14 @@ print_packages=(cups-client)
 # and mandoc for the manual page checks; cups for the scheduler that the
 # real-spooler test starts on its own; clang-format for the check of the
 # sources' format; strace for the test of the order of a change's system
-# calls; bash-completion for the test of the completion file; lintian for
-# the check of the Debian package, and dpkg-dev for the libraries that a
-# dynamically linked build's package depends on (the sanitizer build's).
+# calls; gnumeric for its ssconvert, the real spreadsheet that the exchange
+# tests open and save the exported sheets with; bash-completion for the test
+# of the completion file; lintian for the check of the Debian package, and
+# dpkg-dev for the libraries that a dynamically linked build's package
+# depends on (the sanitizer build's).
 test_packages=(libgtest-dev libgmock-dev libvterm-dev pkg-config libbenchmark-dev
                clang libclang-rt-dev man-db groff-base mandoc cups clang-format
-               strace bash-completion lintian dpkg-dev)
+               strace bash-completion lintian dpkg-dev gnumeric)
 
 case "$purpose" in
   run) packages=("${build_packages[@]}" "${print_packages[@]}") ;;

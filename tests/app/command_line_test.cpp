@@ -188,8 +188,9 @@ class CommandLine : public ::testing::Test {
 };
 
 const std::string programUsage =
-    "binwise [--help | --version | --export | --import FILE.csv | --report stock [SEARCH] | --report restock | "
-    "--print stock [SEARCH] | --print restock | --history [SEARCH]]\n";
+    "binwise [--help | --version | --export [FILE] | --import [--as-is] FILE.csv | --count FILE.csv | "
+    "--receive FILE.csv | --report stock [SEARCH] | --report restock | --print stock [SEARCH] | --print restock | "
+    "--history [SEARCH]]\n";
 
 TEST_F(CommandLine, HelpAndVersionAnswerWithoutATerminalAndTouchNothing) {
   Ran help = run({"--help"});
@@ -239,7 +240,8 @@ TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
       {{"\xC2\x9B"
         "2J\x9B"},
        "?2J?"},  // nor a C1 control, in UTF-8 or as a raw byte
-      {{"--export", "parts.csv"}, "parts.csv"},
+      {{"--export", "parts.csv", "parts.xlsx"}, "parts.xlsx"},
+      {{"--count", "a.csv", "--as-is"}, "--as-is"},
       {{"--import", "a.csv", "b.csv"}, "b.csv"},
       {{"--export=parts.csv"}, "--export=parts.csv"},
   };
@@ -253,6 +255,15 @@ TEST_F(CommandLine, AnyOtherArgumentIsAOneLineUsageErrorWithStatus2) {
   Ran noFile = run({"--import"});
   EXPECT_EQ(noFile.status, 2);
   EXPECT_EQ(noFile.err, "binwise: --import needs the CSV file to read; " + usage);
+  for (const char* option : {"--count", "--receive"}) {
+    Ran noSheet = run({option});
+    EXPECT_EQ(noSheet.status, 2);
+    EXPECT_EQ(noSheet.err, "binwise: " + std::string(option) + " needs the CSV file of the " +
+                               (option == std::string("--count") ? "count" : "delivery") + "; " + usage);
+  }
+  Ran otherFormat = run({"--export", "parts.ods"});
+  EXPECT_EQ(otherFormat.status, 2);
+  EXPECT_EQ(otherFormat.err, "binwise: --export writes a file ending in .csv or .xlsx, not 'parts.ods'; " + usage);
   Ran noReport = run({"--report", "stocks"});
   EXPECT_EQ(noReport.status, 2);
   EXPECT_EQ(noReport.err, "binwise: --report takes stock or restock, not 'stocks'; " + usage);

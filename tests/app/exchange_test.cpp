@@ -357,6 +357,34 @@ TEST_F(ExchangeTest, ImportThatReplacedTheDataFileSucceedsWhenItsLineIsLost) {
   EXPECT_EQ(exported.err, "binwise: standard output: Broken pipe\n");
 }
 
+// A count and a delivery through the program: their lines on standard
+// output, and, once the data file is replaced, status 0 even when those
+// lines are lost.
+TEST_F(ExchangeTest, CountAndDeliveryFromTheCommandLine) {
+  writeFile("RARE.001", exampleFile);
+  writeFile(csvPath(), "Part number,Have\r\nXY-9,3\r\n");
+  ProgramRun counted = run({"--count", csvPath()});
+  EXPECT_EQ(counted.status, 0) << counted.err;
+  EXPECT_EQ(counted.err, "");
+  EXPECT_EQ(counted.out,
+            "XY-9: 0 on hand, now 3\n"
+            "RARE.001: 1 item counted, 1 changed; the file it replaced is RARE.001.bak\n");
+  const std::string afterCount = readFile("RARE.001");
+  EXPECT_NE(afterCount.find("\"XY-9           \",\"B3  \",3,2.5,"), std::string::npos) << afterCount;
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  writeFile(csvPath(), "Part number,Received\r\nXY-9,2\r\n");
+  ProgramRun received = run({"--receive", csvPath()}, "/dev/full");
+  EXPECT_EQ(received.status, 0);
+  EXPECT_EQ(received.err,
+            "binwise: standard output: No space left on device\n"
+            "binwise: XY-9: 3 on hand, now 5\n"
+            "binwise: RARE.001: 1 item received, 1 changed; the file it replaced is RARE.001.bak\n");
+  EXPECT_NE(readFile("RARE.001").find("\"XY-9           \",\"B3  \",5,2.5,"), std::string::npos);
+  EXPECT_EQ(readFile("RARE.001.bak"), afterCount);
+}
+
 // No data file: neither command makes one; the import says how to get one.
 TEST_F(ExchangeTest, WithoutADataFileNothingIsMade) {
   writeFile(csvPath(), exampleCsv);

@@ -163,8 +163,8 @@ TEST_F(Installed, ManPageRendersCleanly) {
   // The sections in the usual order, the program's own after DESCRIPTION.
   std::size_t at = 0;
   for (const char* heading :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "SPREADSHEETS", "TYPING AN ENTRY", "PRINTING",
-        "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT", "FILES", "AUTHORS", "SEE ALSO"}) {
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "SPREADSHEETS", "COUNT AND DELIVERY SHEETS",
+        "TYPING AN ENTRY", "PRINTING", "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT", "FILES", "AUTHORS", "SEE ALSO"}) {
     std::size_t found = text.find(std::string("\n") + heading + "\n");
     EXPECT_NE(found, std::string::npos) << heading;
     EXPECT_GE(found, at) << heading << " out of order";
@@ -181,7 +181,8 @@ TEST_F(Installed, ManPageRendersCleanly) {
   }
   for (const char* phrase :
        {"RARE.001.save", "lp(1)", "130", "--help", "--version", "80 columns by 24 lines", "iconv -f CP437 -t UTF-8",
-        "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY", "--export", "--import file.csv", "RARE.001.bak",
+        "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY", "--export [file]", "--import [--as-is] file.csv",
+        "--count file.csv", "--receive file.csv", "--as-is takes every row as it stands", "RARE.001.bak",
         "mv RARE.001.bak RARE.001", "Part number,Bin,Have,Want,Need,Price,Description"}) {
     EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
   }

@@ -73,18 +73,6 @@ class ReportCommandTest : public InWorkDirectory {
   }
 };
 
-// Another run's hold on the data file: a lock on the current directory
-// through a descriptor of its own, which this process's own lock must respect.
-class OtherRun {
- public:
-  OtherRun() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~OtherRun() { close(fd_); }
-  bool lock() { return flock(fd_, LOCK_EX | LOCK_NB) == 0; }
-
- private:
-  int fd_;
-};
-
 // The example's reports as the commands write them, dated today.
 std::string stockReport() {
   return dateText() +

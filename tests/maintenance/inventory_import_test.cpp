@@ -271,6 +271,59 @@ TEST(InventoryImport, AtMostATableOfItems) {
   EXPECT_TRUE(over.items.empty());
 }
 
+// The rows compared with the items the import replaces: part numbers and
+// bins that a spreadsheet changed refuse it, each line named; prices of the
+// same value keep their text. Without the items (--as-is) the rows stand.
+TEST(InventoryImport, RowsAreComparedWithTheItemsTheyReplace) {
+  const std::vector<InventoryRecord> replaced = {
+      itemRecord("00123", "A1", 1, 2, "12.50", "DRUM"),    itemRecord("4711", "0012", 1, 2, "7.00", "LAMP"),
+      itemRecord("123456789012", "B3", 1, 2, "3", "BELT"), itemRecord("AB-1", "C1", 1, 2, ".50", "FUSE"),
+      itemRecord("0456", "C1", 1, 2, "1", "GEAR"),         itemRecord("456", "C1", 1, 2, "1", "GEAR 2"),
+  };
+  const std::string sheet = header +
+                            "123,A1,1,2,,12.5,DRUM\r\n"
+                            "4711,12,1,2,,7,LAMP\r\n"
+                            "1.23457E+11,B3,1,2,,3,BELT\r\n"
+                            "AB-1,C1,1,2,,0.5,FUSE\r\n"
+                            "456,C1,1,2,,1.0,GEAR 2\r\n"
+                            "NEW-1,0.0,1,2,,1.0,NEW\r\n";
+  const std::string advice = "; open the column as text, or import with --as-is";
+  ImportCheck refused = checkImport(sheet, "parts.csv", replaced);
+  EXPECT_EQ(refused.problems,
+            (std::vector<std::string>{
+                "parts.csv:2: Part number \"123\" looks like \"00123\" with its leading zeros dropped by a "
+                "spreadsheet" +
+                    advice,
+                "parts.csv:3: Bin \"12\" looks like \"0012\" with its leading zeros dropped by a spreadsheet" + advice,
+                "parts.csv:4: Part number \"1.23457E+11\" looks like \"123456789012\" shown in E notation by a "
+                "spreadsheet" +
+                    advice,
+            }));
+  EXPECT_TRUE(refused.items.empty());
+
+  // The same rows as they stand, and the rows without the refused ones
+  // compared: prices of the same value keep the old text, of a part number
+  // that matches exactly.
+  ImportCheck asIs = checkImport(sheet, "parts.csv");
+  EXPECT_EQ(asIs.problems, std::vector<std::string>{});
+  ASSERT_EQ(asIs.items.size(), 6u);
+  EXPECT_EQ(asIs.items[0].partNumber.str(), padded("123", 15));
+  EXPECT_EQ(asIs.items[0].price.str(), padded("12.5", 8));
+
+  const std::string kept = header +
+                           "00123,A1,1,2,,12.5,DRUM\r\n"
+                           "4711,0012,1,2,,7,LAMP\r\n"
+                           "AB-1,C1,1,2,,0.5,FUSE\r\n"
+                           "456,C1,1,2,,1.0,GEAR 2\r\n"
+                           "XY-1,C1,1,2,,12.5,OTHER\r\n";
+  ImportCheck compared = checkImport(kept, "parts.csv", replaced);
+  EXPECT_EQ(compared.problems, std::vector<std::string>{});
+  std::vector<std::string> prices;
+  for (const InventoryRecord& item : compared.items) prices.push_back(item.price.str());
+  EXPECT_EQ(prices, (std::vector<std::string>{padded("12.50", 8), padded("7.00", 8), padded(".50", 8), padded("1", 8),
+                                              padded("12.5", 8)}));
+}
+
 using ImportIntoTable = FreshProgram;
 
 TEST_F(ImportIntoTable, ImportedItemsReplaceTheTablesAndKeepTheTechnician) {

@@ -1,5 +1,7 @@
 #include "tests/support/fixtures.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -215,3 +217,9 @@ std::string describe(const CallEnding& ending) {
   return ::testing::AssertionFailure() << "Expected: " << statement << " " << describe(expected) << "\n"
                                        << "  Actual: it " << describe(actual);
 }
+
+OtherRun::OtherRun() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+OtherRun::~OtherRun() { close(fd_); }
+
+bool OtherRun::lock() { return flock(fd_, LOCK_EX | LOCK_NB) == 0; }

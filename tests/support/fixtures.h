@@ -47,6 +47,22 @@ void writeFile(const std::filesystem::path& name, std::string_view bytes);
 // The names in the current directory.
 std::set<std::string> directoryNames();
 
+// Another run's hold on the data file: a lock on the current directory
+// through a descriptor of its own, which this process's own lock must
+// respect. Held from lock() until it goes.
+class OtherRun {
+ public:
+  OtherRun();
+  ~OtherRun();
+  OtherRun(const OtherRun&) = delete;
+  OtherRun& operator=(const OtherRun&) = delete;
+  // True when it now holds the lock.
+  bool lock();
+
+ private:
+  int fd_;
+};
+
 // True when name is a kept-aside name of the data file dataFile: its name, a
 // point, a date and time to the minute (2026-12-25-1041), from the second
 // try on a dash and the try, and ".save".
