@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "store/data_file.h"
+#include "store/data_file_lock.h"
 #include "store/data_file_state.h"
 #include "store/file_system.h"
 #include "store/local_time.h"
@@ -146,6 +147,9 @@ Appending openForAppending(bool create) {
       history.missing = true;
       return history;
     }
+    // What a making of it that was cut off left, while no other run can be
+    // making it.
+    if (dataFileLockCovers(name)) removeLeftovers(name);
     // Private until it has the data file's owner and mode, and only then
     // given its name; one made meanwhile by another run is as good.
     if (int error = createFile(name, "", dataFileName()); error != 0 && error != EEXIST) {
