@@ -136,7 +136,7 @@ Appending openForAppending(bool create) {
     history.fd = fileSystem.open(name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (history.fd >= 0) break;
     if (errno == ELOOP) {
-      history.problem = "it is a symbolic link, which the history never follows";
+      history.problem = "it is a symbolic link";
       return history;
     }
     if (errno != ENOENT) {
@@ -346,7 +346,7 @@ std::string recordKeptAside(const std::string& keptAs) {
 std::string historyProblemOfThisRun() { return dataFileState.historyProblem; }
 
 std::string historyNotice(const std::string& problem) {
-  return "The history could not be written to " + historyFileName() + ": " + problem;
+  return historyFileName() + " could not be written: " + problem;
 }
 
 std::string recordSavedChanges(const std::vector<Change>& changes) {
@@ -393,7 +393,7 @@ std::string openHistory(int& fd, off_t& size) {
   fd = fileSystem.open(historyFileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
     if (errno == ENOENT) return "";
-    return errno == ELOOP ? "it is a symbolic link, which the history never follows" : readErrorMessage(errno);
+    return errno == ELOOP ? "it is a symbolic link" : readErrorMessage(errno);
   }
   struct stat status;
   std::string problem;

@@ -82,7 +82,7 @@ std::string recordKeptAside(const std::string& keptAs);
 std::string historyProblemOfThisRun();
 
 // The line on the screen for a write of the history that failed with problem:
-// "The history could not be written to RARE.001.history: Disk full".
+// "RARE.001.history could not be written: Disk full".
 std::string historyNotice(const std::string& problem);
 
 // For a command that has saved changes to the data file: writes them and

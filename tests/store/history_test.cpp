@@ -239,9 +239,9 @@ TEST_F(HistoryFile, HistoryIsWrittenOnlyToAFileOfItsOwnName) {
          writeFile("elsewhere/file", "precious");
          fs::create_symlink("elsewhere/file", "RARE.001.history");
        },
-       "it is a symbolic link, which the history never follows"},
+       "it is a symbolic link"},
       {"a link to nothing", [] { fs::create_symlink("elsewhere/none", "RARE.001.history"); },
-       "it is a symbolic link, which the history never follows"},
+       "it is a symbolic link"},
       {"a pipe", [] { ASSERT_EQ(mkfifo("RARE.001.history", 0600), 0); }, "it is not a file"},
       {"a directory", [] { fs::create_directory("RARE.001.history"); }, "Path/File access error"},
   };
