@@ -240,8 +240,7 @@ TEST_F(HistoryFile, HistoryIsWrittenOnlyToAFileOfItsOwnName) {
          fs::create_symlink("elsewhere/file", "RARE.001.history");
        },
        "it is a symbolic link"},
-      {"a link to nothing", [] { fs::create_symlink("elsewhere/none", "RARE.001.history"); },
-       "it is a symbolic link"},
+      {"a link to nothing", [] { fs::create_symlink("elsewhere/none", "RARE.001.history"); }, "it is a symbolic link"},
       {"a pipe", [] { ASSERT_EQ(mkfifo("RARE.001.history", 0600), 0); }, "it is not a file"},
       {"a directory", [] { fs::create_directory("RARE.001.history"); }, "Path/File access error"},
   };
