@@ -19,6 +19,7 @@
 // timed run is checked to produce exactly those bytes.
 // Usage: terminal_benchmark [path to binwise]
 
+#include <sched.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -351,6 +352,64 @@ RawPty binwiseAtMenu(const PreparedStart& binwise, const ScreenBytes& screens) {
   return program;
 }
 
+// The idle time of each processor so far, in clock ticks, from /proc/stat.
+std::vector<long long> idleTicks() {
+  std::ifstream stat("/proc/stat");
+  std::vector<long long> idle;
+  for (std::string line; std::getline(stat, line);) {
+    if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] == ' ') continue;
+    long long user, nice, system, idleTime;
+    int cpu;
+    if (std::sscanf(line.c_str(), "cpu%d %lld %lld %lld %lld", &cpu, &user, &nice, &system, &idleTime) != 5) continue;
+    if (cpu >= static_cast<int>(idle.size())) idle.resize(cpu + 1, -1);
+    idle[cpu] = idleTime;
+  }
+  return idle;
+}
+
+// The processor, among those this process may use, that was idle longest over the last 200 ms.
+int idlestProcessor() {
+  cpu_set_t allowed;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  const std::vector<long long> before = idleTicks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::vector<long long> after = idleTicks();
+  int best = sched_getcpu();
+  long long most = -1;
+  for (std::size_t cpu = 0; cpu < after.size() && cpu < before.size(); ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed) || before[cpu] < 0 || after[cpu] - before[cpu] <= most) continue;
+    most = after[cpu] - before[cpu];
+    best = static_cast<int>(cpu);
+  }
+  return best;
+}
+
+// While it lives, this process, the program pid and the children started
+// meanwhile run on the one processor that the machine's other work left
+// idlest.
+class SharedProcessor {
+ public:
+  explicit SharedProcessor(pid_t pid) : pid_(pid) {
+    sched_getaffinity(0, sizeof self_, &self_);
+    sched_getaffinity(pid, sizeof other_, &other_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(idlestProcessor(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    sched_setaffinity(pid, sizeof one, &one);
+  }
+  ~SharedProcessor() {
+    sched_setaffinity(0, sizeof self_, &self_);
+    sched_setaffinity(pid_, sizeof other_, &other_);
+  }
+  SharedProcessor(const SharedProcessor&) = delete;
+  SharedProcessor& operator=(const SharedProcessor&) = delete;
+
+ private:
+  pid_t pid_;
+  cpu_set_t self_, other_;
+};
+
 // The CPU time that count rounds of a cycle take.
 double cpuOfCycles(const RawPty& pty, const Cycle& cycle, int count) {
   std::this_thread::sleep_for(idleGap);
@@ -371,6 +430,9 @@ struct CpuFigures {
 
 CpuFigures cpuAgainstReplay(const RawPty& program, const PreparedStart& replay, const Cycle& cycle,
                             const std::string& directory, int rounds, int perRound) {
+  // On one processor, the harness with both programs: the machine's other
+  // work, which moves them about otherwise, disturbs their CPU times least.
+  const SharedProcessor shared(program.pid);
   PreparedStart start = replay;
   start.argv.push_back(writeReplayScript(cycle, directory));
   RawPty replayer = startOnPty(start);
@@ -637,7 +699,8 @@ int main(int argc, char** argv) {
       std::printf("  peak resident memory of a whole run: not measured, %s\n", untraced.c_str());
     }
     std::printf(
-        "  (medians of %d starts, %d keystrokes back to back, %d keys 2 ms apart, %d rounds of CPU time\n"
+        "  (medians of %d starts, %d keystrokes back to back, %d keys 2 ms apart, %d rounds of CPU time on one\n"
+        "   processor, the idlest, shared by the harness and the program;\n"
         "   floors: a static C program writing the same first frame; the screens' text alone; the character;\n"
         "   back, blank, back; the least redraw of each change; a static raw-mode echo program; a static program\n"
         "   replaying the same bytes for the same keys; the static frame writer's peak memory.\n"
