@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -130,6 +131,7 @@ struct TerminalState {
   ScreenModel drawn{};           // the cells ncurses holds, valid unless drawWhole
   bool drawWhole = true;         // the next drawing puts every cell anew
   bool keysDefined = false;      // the keypad and the extra key sequences are set up
+  bool screenRetaken = false;    // left and taken back once, so that updates go out whole
   std::map<int, Key> extraKeys;  // key codes of the sequences above
   std::deque<Event> pending;     // read past the end of an escape sequence, to be decoded next
 };
@@ -439,6 +441,32 @@ std::optional<Key> decodeEvent(TerminalState& state, int result, wint_t value) {
   return characterKeyFor(value);
 }
 
+// Until the screen has once been left and taken back, ncurses sends each
+// cursor move of an update to the terminal at once, so that a screen change
+// goes out in some twenty writes. Left and taken back here, once the first
+// frame is out, with what that sends going to a terminal of the same size
+// that nothing reads, so that every later update is one write and the user's
+// terminal sees exactly the bytes it saw before. Where no such terminal can
+// be had, updates keep going out in pieces.
+void retakeScreenUnseen(TerminalState& state) {
+  state.screenRetaken = true;
+  winsize size{};
+  if (ioctl(state.outputFd, TIOCGWINSZ, &size) != 0) return;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+  const int terminal = fcntl(state.outputFd, F_DUPFD_CLOEXEC, 0);
+  if (terminal >= 0 && dup2(slave, state.outputFd) >= 0) {
+    endwin();
+    refresh();
+    // Leaving turned the keypad off for ncurses, which would otherwise turn it on again at the next key.
+    if (state.keysDefined) keypad(stdscr, TRUE);
+    dup2(terminal, state.outputFd);
+  }
+  if (terminal >= 0) close(terminal);
+  close(slave);
+  close(master);
+}
+
 // Lets go of an ncurses screen that has shown nothing, with the output it has
 // prepared sent nowhere instead of to the terminal open as fd.
 void discardScreen(SCREEN* screen, int fd) {
@@ -547,6 +575,7 @@ void NcursesTerminal::show(const ScreenModel& screen) {
   state_->model = screen;
   drawModel(*state_);
   defineKeysOnce(*state_);
+  if (!state_->screenRetaken) retakeScreenUnseen(*state_);
 }
 
 void NcursesTerminal::bell() {

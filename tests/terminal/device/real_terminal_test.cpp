@@ -433,6 +433,35 @@ TEST(RealTerminal, EightyByTwentyFourShowsTheTextAreaAsEightyByTwentyFive) {
   EXPECT_EQ(sessions[1]->screenText().find("Please enlarge"), std::string::npos);
 }
 
+int occurrences(const std::string& output, const std::string& sequence) {
+  int count = 0;
+  for (size_t at = output.find(sequence); at != std::string::npos; at = output.find(sequence, at + 1)) ++count;
+  return count;
+}
+
+// The terminal is taken once: the alternate screen and the keypad are asked
+// for once, and later screens and keys send only what changed, whichever
+// description the terminal has.
+TEST(RealTerminal, TheTerminalIsSetUpOnceAndLaterScreensSendOnlyTheirChanges) {
+  const std::string alternateScreen = "\x1b[?1049h", keypadTransmit = "\x1b[?1h\x1b=";
+  for (const std::string& term : describedTerminals) {
+    auto s = startDriver({"TERM=" + term});
+    ASSERT_TRUE(s->waitFor("Entry? ")) << term << "\n" << s->screenText();
+    s->pump(100);
+    const size_t firstFrame = s->output().size();
+    s->send("ab");
+    ASSERT_TRUE(waitForLine(*s, 5, "Entry? ab")) << term << "\n" << s->screenText();
+    s->pump(100);
+    EXPECT_EQ(s->output().substr(firstFrame), "ab") << term;  // the typed characters alone
+    s->send("\r");
+    ASSERT_TRUE(s->waitFor("Bytes: 61 62", 3000)) << term << "\n" << s->screenText();
+    s->pump(100);
+    EXPECT_EQ(occurrences(s->output(), alternateScreen), 1) << term;
+    EXPECT_EQ(occurrences(s->output(), keypadTransmit), 1) << term;
+    EXPECT_EQ(s->output().find("\x1b[?", firstFrame), std::string::npos) << term;  // no mode asked for again
+  }
+}
+
 TEST(RealTerminal, QuitGivesBackTheShellScreenAndSettings) {
   auto s = startDriver();
   ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
