@@ -118,6 +118,8 @@ struct TerminalState {
   int outputFd = STDOUT_FILENO;
   termios saved{};
   bool active = false;
+  bool stopsTaken = false;  // SIGTSTP is recorded here, its action before kept in stopAction
+  struct sigaction stopAction {};
   // The colour pair of the screen's cells: 0, light grey on blue where the
   // terminal has colours, or 1 where pair 0 cannot be given those colours.
   short screenPair = 0;
@@ -247,6 +249,44 @@ void redrawWhole(TerminalState& state) {
   drawModel(state);
 }
 
+volatile sig_atomic_t stopRequested = 0;
+
+extern "C" void recordStopRequest(int) { stopRequested = 1; }
+
+// A SIGTSTP from outside (kill -TSTP, a job-control shell) is recorded and
+// acted on at the next look at the keyboard, as Ctrl+Z is. Left to ncurses,
+// its own handler would be switched off and on around every screen update,
+// two system calls each time. Taken before newterm(), which then leaves
+// SIGTSTP alone; one that is ignored stays ignored, as ncurses leaves it.
+void takeStopRequests(TerminalState& state) {
+  struct sigaction record {};
+  record.sa_handler = recordStopRequest;
+  sigemptyset(&record.sa_mask);
+  record.sa_flags = 0;  // no SA_RESTART: a blocking wait for a key must wake up
+  if (sigaction(SIGTSTP, nullptr, &state.stopAction) != 0 || state.stopAction.sa_handler != SIG_DFL) return;
+  state.stopsTaken = sigaction(SIGTSTP, &record, nullptr) == 0;
+}
+
+void giveBackStopRequests(TerminalState& state) {
+  if (!state.stopsTaken) return;
+  state.stopsTaken = false;
+  sigaction(SIGTSTP, &state.stopAction, nullptr);
+}
+
+void suspendToShell(TerminalState& state);
+
+// A SIGTSTP recorded: the program stops as for Ctrl+Z; the keys typed before
+// it came back are thrown away, as they were when ncurses stopped the
+// program itself.
+bool stopIfRequested(TerminalState& state) {
+  if (!stopRequested) return false;
+  stopRequested = 0;
+  suspendToShell(state);
+  flushinp();
+  state.pending.clear();
+  return true;
+}
+
 // Ctrl+Z: gives the terminal to the shell, stops, and comes back whole.
 void suspendToShell(TerminalState& state) {
   endwin();
@@ -357,7 +397,8 @@ void defineKeysOnce(TerminalState& state) {
   defineExtraKeys(state.extraKeys);
 }
 
-// The next event: one read past a sequence first, else get_wch waiting up to timeoutMs.
+// The next event: one read past a sequence first, else get_wch waiting up to
+// timeoutMs (-1: until a key, a signal or the half second that ends a read).
 std::optional<Event> readEvent(TerminalState& state, int timeoutMs) {
   if (!state.pending.empty()) {
     Event event = state.pending.front();
@@ -481,9 +522,9 @@ void discardScreen(SCREEN* screen, int fd) {
 }
 
 // True when the keyboard is gone: hang-up, error, or end of input.
-bool inputGone(int fd, int timeoutMs) {
+bool inputGone(int fd) {
   pollfd p{fd, POLLIN, 0};
-  int ready = poll(&p, 1, timeoutMs);
+  int ready = poll(&p, 1, 0);
   if (ready <= 0) return false;  // nothing yet, or a signal woke us
   if (p.revents & (POLLERR | POLLNVAL)) return true;
   if (!(p.revents & POLLHUP)) return false;  // a key waits: the common case, without a further call
@@ -517,10 +558,12 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
   // newterm() reads the description and sends nothing yet. A terminal that
   // cannot show the screen (it must be able to place the cursor) is told
   // nothing at all: what ncurses has prepared for it is thrown away.
+  takeStopRequests(*state);
   state->screen = newterm(nullptr, stdout, stdin);
   if (state->screen == nullptr || !currentTerminalCanPlaceCursor()) {
     if (state->screen != nullptr) discardScreen(state->screen, state->outputFd);
     tcsetattr(state->inputFd, TCSANOW, &state->saved);
+    giveBackStopRequests(*state);
     const char* reason = whyTerminalCannotShowScreen(term, state->outputFd);
     whyNot = reason != nullptr ? reason : "the terminal cannot be set up";
     return nullptr;
@@ -536,6 +579,16 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
   const char* escapeDelay = std::getenv("ESCDELAY");
   if (escapeDelay == nullptr || *escapeDelay == '\0') set_escdelay(escapeDelayMs);
   typeahead(-1);  // never hold output back for typed keys
+  // The wait for a key sleeps in the read itself, woken by the key or by a
+  // signal; half a second without a key ends the read too (VMIN 0, VTIME 5),
+  // which bounds a signal that slips in just before it. Kept as ncurses'
+  // program mode, which it sets again when the screen comes back.
+  termios waiting{};
+  if (tcgetattr(state->inputFd, &waiting) == 0) {
+    waiting.c_cc[VMIN] = 0;
+    waiting.c_cc[VTIME] = 5;
+    if (tcsetattr(state->inputFd, TCSANOW, &waiting) == 0) def_prog_mode();
+  }
 
   // NO_COLOR set and not empty: the terminal's own colours, as on a terminal without any.
   const char* noColour = std::getenv("NO_COLOR");
@@ -568,6 +621,7 @@ void NcursesTerminal::restore() {
   delscreen(state_->screen);
   state_->screen = nullptr;
   tcsetattr(state_->inputFd, TCSADRAIN, &state_->saved);
+  giveBackStopRequests(*state_);
 }
 
 void NcursesTerminal::show(const ScreenModel& screen) {
@@ -587,11 +641,11 @@ std::optional<Key> NcursesTerminal::takeTypedKey() {
   if (!state_->active) return plainKey(KeyKind::inputLost);
   for (;;) {
     if (int sig = pendingEndingSignal()) return Key{KeyKind::endingSignal, 0, sig};
+    if (stopIfRequested(*state_)) continue;
+    // Nothing typed, or the keyboard gone: the wait for a key that follows
+    // finds which at once.
     std::optional<Event> event = readEvent(*state_, 0);
-    if (!event) {
-      if (inputGone(state_->inputFd, 0)) return plainKey(KeyKind::inputLost);
-      return std::nullopt;
-    }
+    if (!event) return std::nullopt;
     if (std::optional<Key> key = decodeEvent(*state_, event->result, event->value)) return key;
   }
 }
@@ -600,13 +654,13 @@ Key NcursesTerminal::waitForKey() {
   if (!state_->active) return plainKey(KeyKind::inputLost);
   for (;;) {
     if (int sig = pendingEndingSignal()) return Key{KeyKind::endingSignal, 0, sig};
-    if (std::optional<Event> event = readEvent(*state_, 0)) {
+    if (stopIfRequested(*state_)) continue;
+    // Sleeps in the read until a key, a signal (resize, ending, stop) or half a second.
+    if (std::optional<Event> event = readEvent(*state_, -1)) {
       if (std::optional<Key> key = decodeEvent(*state_, event->result, event->value)) return *key;
       continue;
     }
-    // Nothing typed: sleep until input, a signal (resize, ending) or a hang-up.
-    // The timeout only bounds a signal that slips in before the wait.
-    if (inputGone(state_->inputFd, 500)) return plainKey(KeyKind::inputLost);
+    if (inputGone(state_->inputFd)) return plainKey(KeyKind::inputLost);
   }
 }
 
