@@ -200,11 +200,33 @@ const cchar_t& cellOf(TerminalState& state, unsigned char byte) {
   return state.cells[byte];
 }
 
-// Gives ncurses the model's cells first..last-1 of row (0-based).
+// The ASCII character that byte shows as, or 0 when its glyph lies beyond
+// ASCII: in the user's character set, as cellOf has it.
+char asciiShown(const TerminalState& state, unsigned char byte) {
+  if (byte >= 32 && byte <= 126) return static_cast<char>(byte);  // the same in code page 437
+  if (state.utf8) return 0;
+  return byte == 0 ? ' ' : '?';
+}
+
+// Gives ncurses the model's cells first..last-1 of row (0-based). A run of
+// ASCII glyphs, as most are, goes in as 8-bit characters, which ncurses
+// stores as they are; wide characters it stores only after asking each one's
+// width and rendition, for the same cell.
 void putCells(TerminalState& state, int row, int first, int last) {
+  const auto& bytes = state.model.cells[row];
+  chtype plain[screenColumns];
+  int column = first;
+  for (; column < last; ++column) {
+    const char shown = asciiShown(state, bytes[column]);
+    if (shown == 0) break;
+    plain[column - first] = static_cast<unsigned char>(shown) | COLOR_PAIR(state.screenPair);
+  }
+  if (column == last) {
+    mvaddchnstr(row, first, plain, last - first);
+    return;
+  }
   cchar_t line[screenColumns];
-  for (int column = first; column < last; ++column)
-    line[column - first] = cellOf(state, state.model.cells[row][column]);
+  for (column = first; column < last; ++column) line[column - first] = cellOf(state, bytes[column]);
   mvadd_wchnstr(row, first, line, last - first);
 }
 
