@@ -251,6 +251,7 @@ void drawModel(TerminalState& state) {
         while (last > first && cells[last - 1] == ' ') --last;
       }
     } else {
+      if (cells == drawn) continue;  // most rows, at a typed key
       while (first < last && cells[first] == drawn[first]) ++first;
       while (last > first && cells[last - 1] == drawn[last - 1]) --last;
     }
