@@ -548,7 +548,7 @@ void discardScreen(SCREEN* screen, int fd) {
 bool inputGone(int fd) {
   pollfd p{fd, POLLIN, 0};
   int ready = poll(&p, 1, 0);
-  if (ready <= 0) return false;  // nothing yet, or a signal woke us
+  if (ready <= 0) return false;  // nothing waiting
   if (p.revents & (POLLERR | POLLNVAL)) return true;
   if (!(p.revents & POLLHUP)) return false;  // a key waits: the common case, without a further call
   int waiting = 0;
