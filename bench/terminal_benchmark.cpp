@@ -691,7 +691,6 @@ int main(int argc, char** argv) {
              "<= 3x floor", listingCpu.binwise <= 3 * listingCpu.replay);
     printRow("CPU per visit to the entering-and-deleting menu", format("%.1f us", visitCpu.binwise),
              format("%.1f us", visitCpu.replay), format("%.2fx", visitCpu.binwise / visitCpu.replay), "", true);
-    // The cost of keeping a change durable joins here with the rescue file kept after every change.
     if (untraced.empty()) {
       printRow("peak resident memory of a whole run", format("%.2f MiB", peak), format("%.2f MiB", peakFloor), "",
                "<= 2.5 MiB", peak <= 2.5);
