@@ -1,83 +1,194 @@
 #include "app/command_line.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <algorithm>
 
-#include "app/diagnostic.h"
-#include "app/run.h"
+#include "terminal/shown_text.h"
 
 namespace {
 
-constexpr std::string_view usageLine = "usage: binwise [--help | --version | --export | --import FILE.csv]";
+constexpr std::string_view importFlags[] = {"--as-is"};
 
-const char* const helpText =
-    "Usage: binwise [--help | --version | --export | --import FILE.csv]\n"
+constexpr CommandOption programOptions[] = {
+    {.name = "--help", .alias = "-h", .command = Command::help, .help = "show this text and exit"},
+    {.name = "--version",
+     .alias = "-V",
+     .command = Command::version,
+     .help = "show the program's name and version and exit"},
+    {.name = "--export",
+     .command = Command::exportInventory,
+     .optional = 1,
+     .operands = "[FILE]",
+     .help = "write the parts as CSV, or to FILE.csv or .xlsx"},
+    {.name = "--import",
+     .command = Command::importInventory,
+     .flags = importFlags,
+     .needed = "the CSV file to read",
+     .operands = "FILE.csv",
+     .help = "replace the parts with the rows of FILE.csv"},
+    {.name = "--count",
+     .command = Command::countStock,
+     .needed = "the CSV file of the count",
+     .operands = "FILE.csv",
+     .help = "set quantities on hand as counted in FILE.csv"},
+    {.name = "--receive",
+     .command = Command::receiveStock,
+     .needed = "the CSV file of the delivery",
+     .operands = "FILE.csv",
+     .help = "add the quantities received in FILE.csv"},
+    {.name = "--report",
+     .word = "stock",
+     .command = Command::reportStock,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "write the stock report for SEARCH on stdout"},
+    {.name = "--report",
+     .word = "restock",
+     .command = Command::reportRestock,
+     .help = "write the restocking report on stdout"},
+    {.name = "--print",
+     .word = "stock",
+     .command = Command::printStock,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "print the stock report for SEARCH through lp"},
+    {.name = "--print",
+     .word = "restock",
+     .command = Command::printRestock,
+     .help = "print the restocking report through lp"},
+};
+
+constexpr std::string_view about =
     "A parts inventory for service technicians, on an 80 x 24 terminal.\n"
     "Start it in the directory that keeps the inventory: it reads the data file\n"
     "RARE.001 there at start and writes it back when you quit from its main menu,\n"
-    "keeping the file it replaces as RARE.001.bak.\n"
-    "\n"
-    "  --help             show this text and exit\n"
-    "  --version          show the program's name and version and exit\n"
-    "  --export           write the parts as CSV for spreadsheets on standard output\n"
-    "  --import FILE.csv  replace the parts with the rows of FILE.csv, which names\n"
-    "                     its columns as the export does\n"
-    "\n"
+    "keeping the file it replaces as RARE.001.bak.\n";
+
+constexpr std::string_view readMore =
+    "SEARCH selects as the screen does: LIST (the default) or list for every part,\n"
+    "else the parts whose part number begins with it or whose whole bin it is.\n"
     "Reports print through lp(1). The manual page tells the rest: man binwise\n";
 
-CommandLineAnswer usageError(const std::string& problem) {
-  CommandLineAnswer answer = failedAnswer("", problem + "; " + std::string(usageLine));
-  answer.status = exitUsage;
-  return answer;
+// An option as the usage shows it: "--import FILE.csv", "--report stock [SEARCH]".
+std::string shownOption(const CommandOption& option) {
+  std::string shown(option.name);
+  if (!option.word.empty()) {
+    shown += ' ';
+    shown += option.word;
+  }
+  for (std::string_view flag : option.flags) {
+    shown += " [";
+    shown += flag;
+    shown += ']';
+  }
+  if (!option.operands.empty()) {
+    shown += ' ';
+    shown += option.operands;
+  }
+  return shown;
 }
 
-CommandLineAnswer unexpected(std::string_view argument) {
-  return usageError("unexpected argument '" + shownArgument(argument) + "'");
+// An option as --help shows it: its alias first ("-h, --help").
+std::string helpOption(const CommandOption& option) {
+  if (option.alias.empty()) return shownOption(option);
+  return std::string(option.alias) + ", " + shownOption(option);
+}
+
+// "binwise [--help | ...]".
+std::string synopsis(std::span<const CommandOption> options) {
+  std::string text = "binwise [";
+  for (const CommandOption& option : options) {
+    if (&option != options.data()) text += " | ";
+    text += shownOption(option);
+  }
+  return text + "]";
+}
+
+// Each option on a line of its own, what --help says of it beside it: all
+// the texts begin in one column, two blanks after the longest option.
+std::string optionLines(std::span<const CommandOption> options) {
+  std::size_t width = 0;
+  for (const CommandOption& option : options) width = std::max(width, helpOption(option).size());
+  std::string lines;
+  for (const CommandOption& option : options) {
+    std::string shown = helpOption(option);
+    lines += "  " + shown + std::string(width + 2 - shown.size(), ' ') + std::string(option.help) + "\n";
+  }
+  return lines;
+}
+
+CommandAnswer unexpected(std::span<const CommandOption> options, std::string_view argument) {
+  return usageError("unexpected argument '" + shownText(argument) + "'", options);
+}
+
+bool isFlagOf(const CommandOption& option, std::string_view argument) {
+  return std::ranges::find(option.flags, argument) != option.flags.end();
+}
+
+// The words that may follow name: "stock or restock".
+std::string wordsOf(std::span<const CommandOption> options, std::string_view name) {
+  std::vector<std::string_view> words;
+  for (const CommandOption& option : options) {
+    if (option.name == name) words.push_back(option.word);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
 }
 
 }  // namespace
 
-CommandLineAnswer failedAnswer(std::string_view file, std::string_view message) {
-  CommandLineAnswer answer;
-  answer.command = Command::answer;
-  answer.status = exitFailure;
-  answer.err = diagnosticLine(file, message) + "\n";
+const std::span<const CommandOption> commandOptions = programOptions;
+
+CommandLine readCommandLine(int argc, const char* const argv[], std::span<const CommandOption> options) {
+  if (argc <= 1) return CommandRequest{};
+  const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+  const std::string_view first = arguments[0];
+  auto option = std::ranges::find_if(
+      options, [&](const CommandOption& o) { return o.name == first || (!o.alias.empty() && o.alias == first); });
+  if (option == options.end()) return unexpected(options, first);
+
+  std::size_t next = 1;
+  if (!option->word.empty()) {
+    const std::string name(option->name);
+    if (next == arguments.size()) return usageError(name + " needs " + wordsOf(options, name), options);
+    const std::string_view word = arguments[next++];
+    option = std::ranges::find_if(options, [&](const CommandOption& o) { return o.name == name && o.word == word; });
+    if (option == options.end()) {
+      return usageError(name + " takes " + wordsOf(options, name) + ", not '" + shownText(word) + "'", options);
+    }
+  }
+
+  CommandRequest request{.command = option->command};
+  for (; next < arguments.size() && isFlagOf(*option, arguments[next]); ++next) {
+    if (std::ranges::find(request.flags, arguments[next]) == request.flags.end()) {
+      request.flags.emplace_back(arguments[next]);
+    }
+  }
+  if (!option->needed.empty()) {
+    if (next == arguments.size()) {
+      return usageError(std::string(option->name) + " needs " + std::string(option->needed), options);
+    }
+    request.operands.emplace_back(arguments[next++]);
+  }
+  for (std::size_t taken = 0; taken < option->optional && next < arguments.size(); ++taken) {
+    request.operands.emplace_back(arguments[next++]);
+  }
+  if (next < arguments.size()) return unexpected(options, arguments[next]);
+  return request;
+}
+
+CommandAnswer usageError(const std::string& problem, std::span<const CommandOption> options) {
+  CommandAnswer answer = failedAnswer("", problem + "; usage: " + synopsis(options));
+  answer.status = exitUsage;
   return answer;
 }
 
-CommandLineAnswer readCommandLine(int argc, const char* const argv[]) {
-  CommandLineAnswer answer;
-  if (argc <= 1) return answer;
-  std::string_view first = argv[1];
-  if (first == "--help" || first == "--version") {
-    if (argc > 2) return unexpected(argv[2]);
-    answer.command = Command::answer;
-    answer.out = first == "--help" ? helpText : "binwise " BINWISE_VERSION "\n";
-    return answer;
-  }
-  if (first == "--export") {
-    if (argc > 2) return unexpected(argv[2]);
-    answer.command = Command::exportInventory;
-    return answer;
-  }
-  if (first == "--import") {
-    if (argc < 3) return usageError("--import needs the CSV file to read");
-    if (argc > 3) return unexpected(argv[3]);
-    answer.command = Command::importInventory;
-    answer.file = argv[2];
-    return answer;
-  }
-  return unexpected(first);
+CommandAnswer helpAnswer(std::span<const CommandOption> options) {
+  return {.out = "Usage: " + synopsis(options) + "\n" + std::string(about) + "\n" + optionLines(options) + "\n" +
+                 std::string(readMore)};
 }
 
-int giveAnswer(const CommandLineAnswer& answer) {
-  std::fwrite(answer.err.data(), 1, answer.err.size(), stderr);
-  std::fwrite(answer.out.data(), 1, answer.out.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s\n", diagnosticLine("standard output", std::strerror(errno)).c_str());
-    return exitFailure;
-  }
-  return answer.status;
-}
+CommandAnswer versionAnswer() { return {.out = "binwise " BINWISE_VERSION "\n"}; }

@@ -4,11 +4,12 @@
 
 #include <string>
 #include <string_view>
-
-// An argument or file name as a message shows it: control characters as
-// '?', so that a stray escape sequence cannot reach the terminal.
-std::string shownArgument(std::string_view argument);
+#include <vector>
 
 // "binwise: <file>: <message>", or "binwise: <message>" when file is empty,
-// without a line end; the file as shownArgument shows it.
+// without a line end; the file as shownText shows it.
 std::string diagnosticLine(std::string_view file, std::string_view message);
+
+// One line for each directory that the last lockDataFile could not lock:
+// the directory, why, and that another run may then use the same data file.
+std::vector<std::string> unlockedDirectoryNotices();

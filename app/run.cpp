@@ -3,6 +3,7 @@
 #include <csignal>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "app/diagnostic.h"
 #include "app/failure_report.h"
@@ -13,11 +14,13 @@
 #include "reports/stock_report.h"
 #include "screens/about_pages.h"
 #include "screens/main_menu.h"
+#include "screens/rescue_offer.h"
 #include "screens/welcome_screen.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
 #include "store/first_run_setup.h"
 #include "store/inventory_table.h"
+#include "store/rescue_file.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
 #include "terminal/run_ending.h"
@@ -27,6 +30,8 @@ namespace {
 // Runs one screen and returns the screen it hands control to.
 Screen step(Screen screen) {
   switch (screen) {
+    case Screen::rescueOffer:
+      return rescueOffer();
     case Screen::startSection:
       return startSection();
     case Screen::firstRunSetup:
@@ -51,10 +56,15 @@ Screen step(Screen screen) {
   return Screen::runEnded;
 }
 
-// A failure ends the run with the failure report; its message is kept for
+// Why a second run on the data file is refused, on its screen and on
 // standard error.
-Screen endByFailure(const std::string& message, RunOutcome& outcome, const std::string& file = "") {
-  showFailureReport(message);
+const char* const dataFileInUse = "another run of binwise is using this data file";
+
+// A failure ends the run with the failure report, the reason under the
+// message when there is one; its message is kept for standard error.
+Screen endByFailure(const std::string& message, RunOutcome& outcome, const std::string& file = "",
+                    std::string_view reason = {}) {
+  showFailureReport(message, reason);
   outcome.status = exitFailure;
   outcome.failureMessage = message;
   outcome.failureFile = file;
@@ -68,7 +78,7 @@ Screen afterEnding(RunOutcome& outcome) {
     throw;
   } catch (const PrinterFailure& failure) {
     // Nothing typed is lost: the technician is back at the menu, table intact.
-    showPrinterFailure(failure.message);
+    showPrinterFailure(failure.message, failure.reason);
     return Screen::mainMenu;
   } catch (const RunFailure& failure) {
     return endByFailure(failure.message, outcome, failure.file);
@@ -77,9 +87,6 @@ Screen afterEnding(RunOutcome& outcome) {
     outcome.status = exitBreak;
     return Screen::runEnded;
   } catch (const RunInterrupted& interrupted) {
-    // A cut-off run keeps the work beside the data file; an interrupt key
-    // from the technician abandons it like break.
-    if (interrupted.signal != SIGINT) saveRescueFile();
     outcome.status = exitBySignal + (interrupted.signal != 0 ? interrupted.signal : SIGHUP);
     return Screen::runEnded;
   } catch (const std::bad_alloc&) {
@@ -100,10 +107,22 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
 
   RunOutcome outcome;
   Screen next = Screen::startSection;
-  // One run per data file, from before it is read (or set up) to the end.
-  if (lockDataFile(dataFileName()) == LockOutcome::inUse) {
-    next = endByFailure("Permission denied", outcome, dataFileName());
-    outcome.notices.push_back(diagnosticLine(dataFileName(), "another run of binwise is using this data file"));
+  // One run per data file, from before it is read (or set up) to the end;
+  // only a run that holds it may settle what an earlier one left.
+  const LockOutcome lock = lockDataFile(dataFileName());
+  // A run without the lock is told from its start, and shown, as every
+  // notice, once the screen has given the terminal back.
+  outcome.notices = unlockedDirectoryNotices();
+  switch (lock) {
+    case LockOutcome::held:
+      next = Screen::rescueOffer;
+      break;
+    case LockOutcome::inUse:
+      next = endByFailure("Permission denied", outcome, dataFileName(), dataFileInUse);
+      outcome.notices.push_back(diagnosticLine(dataFileName(), dataFileInUse));
+      break;
+    case LockOutcome::unavailable:
+      break;
   }
   while (next != Screen::runEnded) {
     try {
@@ -113,10 +132,14 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
     }
   }
   unlockDataFile();
-  if (rescueFileExists()) {
-    const std::string rescue = rescueFileName();
+  if (const std::string keptAside = rescueFileKeptAside(); !keptAside.empty()) {
+    outcome.notices.push_back(diagnosticLine("", "the work of the earlier run is kept aside in " + keptAside));
+  }
+  // A quit has saved the work; every other end leaves it where the run kept it.
+  if (const std::string kept = rescueFileOfThisRun(); !kept.empty() && outcome.status != exitQuit) {
+    const bool offered = kept == rescueFileName();
     outcome.notices.push_back(diagnosticLine(
-        "", rescue + " holds work from an interrupted run; to restore it: mv " + rescue + " " + dataFileName()));
+        "", "the work of this run is kept in " + kept + (offered ? "; the next start offers it back" : "")));
   }
   return outcome;
 }

@@ -5,6 +5,7 @@
 #include "app/failure_report.h"
 #include "store/data_file.h"
 #include "store/inventory_table.h"
+#include "store/rescue_file.h"
 #include "terminal/console.h"
 #include "terminal/run_ending.h"
 
@@ -15,13 +16,15 @@ Screen startSection() {
     try {
       saveDataFile();
     } catch (const RunFailure& failure) {
-      // Nothing of the run is lost: the table stays as it is, beside the data
+      // Nothing of the run is lost: the table stays as it is, in the rescue
       // file too where that can be written, and the technician can mend the
       // cause and quit again.
-      std::string keptIn = saveRescueFile() ? rescueFileName() : "";
-      showSaveFailure(failure.message, keptIn);
+      showSaveFailure(failure.message, rescueFileForFailedSave());
       return Screen::mainMenu;
     }
+    // The data file holds the work now; the rescue file would only offer
+    // an older list back.
+    removeRescueFileOfThisRun();
     return Screen::runEnded;
   }
   if (!loadDataFile()) return Screen::firstRunSetup;

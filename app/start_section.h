@@ -1,7 +1,7 @@
 #pragma once
 // Entered at start-up, after the first-run set-up, and to quit: acts by modeFlag.
 
-#include "app/screen_id.h"
+#include "app/screen.h"
 
 // Clears the screen, then by modeFlag: "true" greets the technician after the
 // first-run set-up, "save" writes the data file and ends the run (or, when

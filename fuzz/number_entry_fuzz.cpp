@@ -36,7 +36,7 @@ void checkFormats(float value) {
 
   // Seven significant digits read back within half a unit of the seventh
   // digit (plus the rounding to single precision).
-  const FileNumber back = readFileNumber(file);
+  const SingleValue back = readFileNumber(file);
   FUZZ_CHECK(!back.overflow);
   const double error = std::fabs(static_cast<double>(back.value) - value);
   FUZZ_CHECK(error <= std::fabs(static_cast<double>(value)) * 6e-7 + 1e-45);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(text == (integer.value < 0 ? "" : " ") + std::to_string(integer.value) + " ");
   }
 
-  const FileNumber field = readFileNumber(line);
+  const SingleValue field = readFileNumber(line);
   if (!field.overflow) {
     FUZZ_CHECK(std::isfinite(field.value));
     checkFormats(field.value);

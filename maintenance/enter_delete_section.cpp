@@ -6,6 +6,7 @@
 #include "maintenance/part_number_search.h"
 #include "maintenance/record_line.h"
 #include "maintenance/sort_by_part_number.h"
+#include "store/change.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 
@@ -32,7 +33,7 @@ Step showMenu(EnterDeleteState& state) {
   printInteger(program.itemCount, Ending::joined);
   printText(" items on hand");
   printText("");
-  sortByPartNumber();
+  if (sortByPartNumber()) keepChange({.kind = ChangeKind::partNumberOrder});
   state.choice = askNumber("enter number");
   state.currentSlot = 1;
   if (state.choice == 1) return Step::entry;
@@ -92,6 +93,7 @@ Step enterOneItem(EnterDeleteState& state) {
   record.want = newWant;
   record.description.assign(newDescription);
   record.price.assign(newPrice);
+  keepChange({.kind = ChangeKind::itemEntered, .partNumber = record.partNumber.str(), .bin = record.bin.str()});
   return Step::entry;
 }
 
@@ -106,8 +108,11 @@ Step deleteOneItem() {
   toDelete.assign(askText("enter part number to be deleted", partNumberWidth));
 
   if (int slot = findPartNumber(toDelete); slot != 0) {
+    const Change deleted{
+        .kind = ChangeKind::itemDeleted, .partNumber = toDelete.str(), .bin = program.table[slot].bin.str()};
     exchangeSlots(slot, program.itemCount);
     program.itemCount = static_cast<std::int16_t>(program.itemCount - 1);
+    keepChange(deleted);
     return Step::menu;
   }
   printText(" can't find it please check p/n ok?");

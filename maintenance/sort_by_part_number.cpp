@@ -54,9 +54,9 @@ bool inPartNumberOrder(int n) {
 // whose part number is smaller) over packed keys instead of whole records, so
 // that equal part numbers end exactly where that sort leaves them, then moves
 // the records into the arrangement found.
-void sortByPartNumber() {
+bool sortByPartNumber() {
   int n = program.itemCount;
-  if (n < 2 || inPartNumberOrder(n)) return;
+  if (n < 2 || inPartNumberOrder(n)) return false;
   PackedKeys keys = packKeys(n);
 
   bool moved = false;
@@ -78,8 +78,9 @@ void sortByPartNumber() {
     keys.low[i] = low;
     keys.slot[i] = slot;
   }
-  if (!moved) return;
+  if (!moved) return false;
 
   std::vector<InventoryRecord> before(program.table.begin() + 1, program.table.begin() + 1 + n);
   for (int i = 0; i < n; ++i) program.table[i + 1] = before[keys.slot[i] - 1];
+  return true;
 }

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "maintenance/part_number_search.h"
 #include "maintenance/record_line.h"
+#include "store/change.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
+#include "terminal/number_format.h"
 
 namespace {
 
@@ -24,6 +27,15 @@ struct UpdateState {
   float attributeChoice = 0;
   std::string confirmation;
 };
+
+// A change of the item that was record before it, from oldValue to newValue.
+Change itemChange(ChangeKind kind, const InventoryRecord& record, std::string oldValue, std::string newValue) {
+  return Change{.kind = kind,
+                .partNumber = record.partNumber.str(),
+                .bin = record.bin.str(),
+                .oldValue = std::move(oldValue),
+                .newValue = std::move(newValue)};
+}
 
 // Asks prompt into the part-number field, cut or padded to 15 characters.
 void askPartNumberField(UpdateState& state, std::string_view prompt) {
@@ -87,7 +99,10 @@ Step changeOneQuantity(UpdateState& state) {
   showRecordLine(state.currentSlot, "       ");
   printText("");
   state.newQuantity = askInteger("new quantity");
-  program.table[state.currentSlot].have = state.newQuantity;
+  InventoryRecord& record = program.table[state.currentSlot];
+  const std::string before = fileNumberText(record.have);
+  record.have = state.newQuantity;
+  keepChange(itemChange(ChangeKind::quantityOnHand, record, before, fileNumberText(record.have)));
   return Step::quantities;
 }
 
@@ -100,24 +115,34 @@ Step changeOneAttribute(UpdateState& state) {
   printText("bin = 1 want = 2 description = 3 price = 4 quit = 5 ");
   state.attributeChoice = askNumber("enter number");
   InventoryRecord& record = program.table[state.currentSlot];
+  const InventoryRecord before = record;
   if (state.attributeChoice == 1) {
     record.bin.assign(askText("bin ", binWidth));
+    keepChange(itemChange(ChangeKind::bin, before, before.bin.str(), record.bin.str()));
   } else if (state.attributeChoice == 2) {
     record.want = askNumber("want ");
+    keepChange(
+        itemChange(ChangeKind::quantityWanted, before, fileNumberText(before.want), fileNumberText(record.want)));
   } else if (state.attributeChoice == 3) {
     record.description.assign(askText("description", descriptionWidth));
+    keepChange(itemChange(ChangeKind::description, before, before.description.str(), record.description.str()));
   } else if (state.attributeChoice == 4) {
     record.price.assign(askText("price", priceWidth));
+    keepChange(itemChange(ChangeKind::price, before, before.price.str(), record.price.str()));
   }
   return Step::menu;
 }
 
 // Takes the technician's name and number as typed, at any length.
 Step changeTechnician() {
+  std::string before = program.techName;
   program.techName = askText("type your name now ", 0);
   printText(program.techName);
+  keepChange({.kind = ChangeKind::technicianName, .oldValue = before, .newValue = program.techName});
+  before = program.techNumber;
   program.techNumber = askText("and your tech number", 0);
   printText(program.techNumber);
+  keepChange({.kind = ChangeKind::technicianNumber, .oldValue = before, .newValue = program.techNumber});
   printText("push a key");
   pauseForKey();
   return Step::menu;
@@ -134,7 +159,10 @@ Step changePartNumber(UpdateState& state) {
   askPartNumberField(state, " what is new part number ");
   state.confirmation = askText(" is the new number entered correctly ? y or n ", 0);
   if (state.confirmation == "n") return Step::partNumber;
-  program.table[state.currentSlot].partNumber = state.field;
+  InventoryRecord& record = program.table[state.currentSlot];
+  const InventoryRecord before = record;
+  record.partNumber = state.field;
+  keepChange(itemChange(ChangeKind::partNumber, before, before.partNumber.str(), record.partNumber.str()));
   return Step::menu;
 }
 

@@ -7,6 +7,7 @@
 #include "store/csv.h"
 #include "store/inventory_columns.h"
 #include "store/inventory_table.h"
+#include "store/xlsx.h"
 #include "terminal/cp437.h"
 #include "terminal/number_format.h"
 
@@ -29,6 +30,14 @@ std::string needText(const InventoryRecord& item) {
   return digits;
 }
 
+// A number's CSV text as a workbook's number: "0" before a leading point,
+// as XML Schema wants it ("-.5" as "-0.5").
+std::string workbookNumber(const std::string& text) {
+  const std::size_t point = text.starts_with('-') ? 1 : 0;
+  if (text.size() <= point || text[point] != '.') return text;
+  return text.substr(0, point) + "0" + text.substr(point);
+}
+
 }  // namespace
 
 std::string inventoryCsv() {
@@ -42,4 +51,34 @@ std::string inventoryCsv() {
                        fileNumberText(item.want), needText(item), cellText(item.price), cellText(item.description)});
   }
   return out;
+}
+
+std::string inventoryWorkbook() {
+  using enum CellKind;
+  constexpr CellKind columns[] = {text, text, number, number, number, text, text};
+  XlsxSheet sheet;
+  appendXlsxRow(sheet, {{text, inventoryColumnNames[0]},
+                        {text, inventoryColumnNames[1]},
+                        {text, inventoryColumnNames[2]},
+                        {text, inventoryColumnNames[3]},
+                        {text, inventoryColumnNames[4]},
+                        {text, inventoryColumnNames[5]},
+                        {text, inventoryColumnNames[6]}});
+  const int items = itemsInTable();
+  for (int slot = 1; slot <= items; ++slot) {
+    const InventoryRecord& item = program.table[slot];
+    const std::string have = workbookNumber(fileNumberText(item.have));
+    const std::string want = workbookNumber(fileNumberText(item.want));
+    const std::string need = needText(item);
+    const std::string partNumber = cellText(item.partNumber), bin = cellText(item.bin);
+    const std::string price = cellText(item.price), description = cellText(item.description);
+    appendXlsxRow(sheet, {{text, partNumber},
+                          {text, bin},
+                          {number, have},
+                          {number, want},
+                          {number, need},
+                          {text, price},
+                          {text, description}});
+  }
+  return xlsxWorkbook(sheet, "Parts", columns);
 }

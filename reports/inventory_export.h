@@ -1,5 +1,6 @@
 #pragma once
-// The inventory for a spreadsheet: every item of the table as one row of CSV.
+// The inventory for a spreadsheet: every item of the table as one row of CSV,
+// or of a workbook's sheet.
 
 #include <string>
 
@@ -9,3 +10,9 @@
 // number; Need as the restocking list computes it, 0 where nothing is needed;
 // Price as its text. Every row ends with CR LF.
 std::string inventoryCsv();
+
+// The table as an Excel workbook (.xlsx) of one sheet, "Parts", with the
+// rows and columns of inventoryCsv: the column names, Part number, Bin,
+// Price and Description as text cells, Have, Want and Need as numbers (of
+// the same value as the CSV's texts).
+std::string inventoryWorkbook();

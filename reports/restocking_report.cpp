@@ -44,8 +44,17 @@ void printRow(const InventoryRecord& item) {
   printerText(item.description.view());
 }
 
-// The dated restocking list, as one printer job.
-void printReport() {
+}  // namespace
+
+int restockingCount() {
+  int count = 0;
+  for (int slot = 1; slot <= program.itemCount; ++slot) {
+    if (needsRestocking(program.table[slot])) ++count;
+  }
+  return count;
+}
+
+void printRestockingReport() {
   printerBeginJob("Binwise restocking report");
   printerText(dateText(), Ending::joined);
   printerTab(20);
@@ -61,20 +70,15 @@ void printReport() {
   printerEndJob();
 }
 
-}  // namespace
-
 Screen restockingSection() {
   clearScreen();
   for (int line = 0; line < 8; ++line) printText("");
   printText("                   checking list");
-  float restockCount = 0;
-  for (int slot = 1; slot <= program.itemCount; ++slot) {
-    if (needsRestocking(program.table[slot])) restockCount += 1;
-  }
   printText("");
-  printNumber(restockCount, Ending::joined);
+  // Shown in the single-precision format, as a count of at most 701 is exactly.
+  printNumber(static_cast<float>(restockingCount()), Ending::joined);
   printText("items need restocking, printer ready?");
   std::string answer = askText("y to print, n to quit ");
-  if (answer == "y") printReport();
+  if (answer == "y") printRestockingReport();
   return Screen::mainMenu;
 }

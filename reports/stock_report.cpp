@@ -92,8 +92,9 @@ void printRow(const InventoryRecord& item) {
   printerText(item.description.view());
 }
 
-// The dated hard copy of the selection, as one printer job.
-void printHardCopy(std::string_view search) {
+}  // namespace
+
+void printStockHardCopy(std::string_view search) {
   printerBeginJob("Binwise stock report");
   printerText(dateText(), Ending::joined);
   printerTab(20);
@@ -108,8 +109,6 @@ void printHardCopy(std::string_view search) {
   }
   printerEndJob();
 }
-
-}  // namespace
 
 Screen stockReportSection() {
   for (;;) {
@@ -127,6 +126,6 @@ Screen stockReportSection() {
     printText("");
     printText("want a hard copy of this list y or n");
     pauseForKey();
-    if (takeWaitingKey() == "y") printHardCopy(search);
+    if (takeWaitingKey() == "y") printStockHardCopy(search);
   }
 }

@@ -10,9 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 purpose="${1:-test}"
 
-# Building and running: a C++20 compiler, CMake and make, and ncurses
-# (wide-character build) for the terminal.
-build_packages=(g++ cmake make libncurses-dev)
+# Building and running: a C++20 compiler, CMake and make, ncurses
+# (wide-character build) for the terminal, and minizip and zlib for the
+# workbook (.xlsx) that --export writes; each ships the static archive that
+# the default static link takes.
+build_packages=(g++ cmake make libncurses-dev libminizip-dev zlib1g-dev)
 # Printing: lp, which hands each report to the system's spooler.
 print_packages=(cups-client)
 # Testing: GoogleTest; libvterm and pkg-config for the tests that read the
@@ -20,9 +22,15 @@ print_packages=(cups-client)
 # runtime that follows Debian's default clang, for libFuzzer; man-db, groff
 # and mandoc for the manual page checks; cups for the scheduler that the
 # real-spooler test starts on its own; clang-format for the check of the
-# sources' format.
+# sources' format; strace for the test of the order of a change's system
+# calls; gnumeric for its ssconvert, the real spreadsheet that the exchange
+# tests open and save the exported sheets with; bash-completion for the test
+# of the completion file; lintian for the check of the Debian package, and
+# dpkg-dev for the libraries that a dynamically linked build's package
+# depends on (the sanitizer build's).
 test_packages=(libgtest-dev libgmock-dev libvterm-dev pkg-config libbenchmark-dev
-               clang libclang-rt-dev man-db groff-base mandoc cups clang-format)
+               clang libclang-rt-dev man-db groff-base mandoc cups clang-format
+               strace bash-completion lintian dpkg-dev gnumeric)
 
 case "$purpose" in
   run) packages=("${build_packages[@]}" "${print_packages[@]}") ;;
@@ -42,9 +50,26 @@ done
 if ((${#missing[@]})); then
   sudo=""
   if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+  # Another install may hold the package manager's locks for a while, as
+  # unattended upgrades do on a machine just switched on: wait for them, up
+  # to lock_wait seconds. apt-get waits for dpkg's lock when told to, but not
+  # for the package lists' lock that the update takes, so a refused update is
+  # tried again until then.
+  lock_wait=300
+  apt_get=($sudo env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait")
   echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  deadline=$((SECONDS + lock_wait))
+  while ! errors="$("${apt_get[@]}" update -qq 2>&1 >/dev/null)"; do
+    if [[ $errors != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
+      printf '%s\n' "$errors" >&2
+      exit 1
+    fi
+    if [ -z "${waiting-}" ]; then echo "waiting for the package lists, which another install is updating" >&2; fi
+    waiting=1
+    sleep 5
+  done
+  if [ -n "$errors" ]; then printf '%s\n' "$errors" >&2; fi
+  "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 if [ "$purpose" = run ]; then

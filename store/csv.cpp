@@ -1,5 +1,15 @@
 #include "store/csv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "store/file_system.h"
+
 namespace {
 
 bool needsQuotes(std::string_view field) {
@@ -11,11 +21,12 @@ bool needsQuotes(std::string_view field) {
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// Reads rows from a text, keeping count of its lines.
-struct CsvReader {
-  std::string_view text;
-  std::size_t at = 0;
-  int line = 1;
+// Reads one row at the reading point of a CSV text, keeping count of its lines.
+struct RowReading {
+  CsvReader& reader;
+  std::string_view text = reader.text;
+  std::size_t& at = reader.at;
+  int& line = reader.line;
 
   bool atEnd() const { return at >= text.size(); }
 
@@ -84,21 +95,28 @@ struct CsvReader {
     return true;
   }
 
-  CsvRow row() {
-    CsvRow row;
+  void row(CsvRow& row) {
+    row.fields.clear();
+    row.fault.clear();
     row.line = line;
+    // The fields beyond the limit are read, to find the row's end, but not kept.
+    std::string beyondLimit;
+    bool overLimit = false;
     for (;;) {
-      std::string& field = row.fields.emplace_back();
+      overLimit = overLimit || row.fields.size() == csvFieldLimit;
+      std::string& field = overLimit ? beyondLimit : row.fields.emplace_back();
+      field.clear();
       bool wellFormed = !atEnd() && text[at] == '"' ? quotedField(row, field) : plainField(row, field);
-      if (!wellFormed) return row;
-      if (atEnd()) return row;
+      if (!wellFormed) return;
+      if (atEnd()) break;
       if (text[at] == ',') {
         ++at;
         continue;
       }
       takeLineEnd();
-      return row;
+      break;
     }
+    if (overLimit) row.fault = "more than " + std::to_string(csvFieldLimit) + " fields";
   }
 };
 
@@ -127,10 +145,56 @@ void appendCsvRow(std::string& out, std::initializer_list<std::string_view> fiel
   out += "\r\n";
 }
 
-std::vector<CsvRow> readCsv(std::string_view text) {
+CsvReader csvReaderOf(std::string_view text) {
   if (text.starts_with(utf8ByteOrderMark)) text.remove_prefix(utf8ByteOrderMark.size());
-  CsvReader reader{text};
-  std::vector<CsvRow> rows;
-  while (!reader.atEnd()) rows.push_back(reader.row());
-  return rows;
+  return CsvReader{text};
+}
+
+bool readCsvRow(CsvReader& reader, CsvRow& row) {
+  if (reader.at >= reader.text.size()) return false;
+  RowReading{reader}.row(row);
+  return true;
+}
+
+int readCsvFile(const std::string& path, std::string& text) {
+  text.clear();
+  int fd = fileSystem.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  struct stat status;
+  const bool isFile = fileSystem.fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (isFile && static_cast<std::uintmax_t>(status.st_size) > csvFileLimit) {
+    fileSystem.close(fd);
+    return EFBIG;
+  }
+  // Room for what may come, so that the text never moves while it grows; a
+  // pipe's or device's room is only taken as its bytes arrive.
+  text.reserve(isFile ? static_cast<std::size_t>(status.st_size) + 1 : csvFileLimit + 1);
+  char buffer[65536];
+  int error = 0;
+  while (text.size() <= csvFileLimit) {
+    const std::size_t room = csvFileLimit + 1 - text.size();
+    ssize_t n = fileSystem.read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  fileSystem.close(fd);
+  if (error == 0 && text.size() > csvFileLimit) error = EFBIG;
+  if (error != 0) {
+    text.clear();
+    text.shrink_to_fit();
+  }
+  return error;
+}
+
+std::string csvFileErrorMessage(int error) {
+  if (error == EFBIG) {
+    return "larger than " + std::to_string(csvFileLimit / 1'000'000) + " MB (" + std::to_string(csvFileLimit) +
+           " bytes), the most a CSV file may hold";
+  }
+  return std::strerror(error);
 }

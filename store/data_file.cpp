@@ -4,17 +4,23 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/data_file_lock.h"
+#include "store/data_file_state.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
+#include "store/record_format.h"
 #include "store/record_reader.h"
 #include "store/safe_replacement.h"
-#include "terminal/number_format.h"
 #include "terminal/run_ending.h"
 
 namespace {
@@ -45,67 +51,133 @@ std::optional<std::string> findDataFileName() {
   return best;
 }
 
-// Reads records into table until the data ends; returns how many were read.
-int readRecords(int fd, InventoryTable& table) {
-  RecordReader reader;
-  startReadingFile(reader, fd);
-  return readAllRecords(reader, table);
+// Opens the file name to load it: its descriptor, or -1 when there is no
+// such file. Throws RunFailure when one is there but is no file that can be
+// read (with followLink false, a symbolic link is none).
+int openToLoad(const std::string& name, bool followLink) {
+  const int noFollow = followLink ? 0 : O_NOFOLLOW;
+  int fd = fileSystem.open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow, 0);
+  if (fd < 0) {
+    // Only a file that does not exist is none: a save would replace
+    // whatever else has that name.
+    if (errno == ENOENT) return -1;
+    throw RunFailure{errno == ELOOP && !followLink ? fileErrorMessage(EACCES) : readErrorMessage(errno), name};
+  }
+  struct stat status;
+  if (fileSystem.fstat(fd, &status) != 0) {
+    // The file is open: a failure now is no missing file.
+    int error = errno;
+    fileSystem.close(fd);
+    throw RunFailure{fileErrorMessage(error), name};
+  }
+  if (!S_ISREG(status.st_mode)) {
+    fileSystem.close(fd);
+    throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES), name};
+  }
+  return fd;
 }
 
-// The header record as the program-wide values make it.
-InventoryRecord headerRecord() {
+// Reads the records of the file open at fd into table until the data ends,
+// closes it and returns how many were read. Throws RunFailure naming name,
+// the table then all zero again.
+int readRecords(int fd, const std::string& name, InventoryTable& table) {
+  int records = 0;
+  try {
+    RecordReader reader;
+    startReadingFile(reader, fd);
+    records = readAllRecords(reader, table);
+  } catch (RunFailure& failure) {
+    fileSystem.close(fd);
+    table.fill(InventoryRecord{});
+    failure.file = name;
+    throw;
+  } catch (...) {
+    fileSystem.close(fd);
+    table.fill(InventoryRecord{});
+    throw;
+  }
+  fileSystem.close(fd);
+  return records;
+}
+
+// Sets the program-wide values from the records just read into the table.
+void takeLoadedValues(int records) {
+  program.itemCount = static_cast<std::int16_t>(records > 0 ? records - 1 : 0);
+  program.techName = program.table[0].partNumber.str();
+  program.techNumber = program.table[0].bin.str();
+  program.previousCount = program.itemCount;
+}
+
+// The header record for items items, the technician's name and number
+// given.
+InventoryRecord headerRecord(std::string_view techName, std::string_view techNumber, int items) {
   InventoryRecord header;
-  header.partNumber = program.techName;
-  header.bin = program.techNumber;
-  header.have = static_cast<float>(itemsInTable());
+  header.partNumber = techName;
+  header.bin = techNumber;
+  header.have = static_cast<float>(items);
   header.want = 1;
   header.description = "no";
   header.price = "no";
   return header;
 }
 
-// A text field in quotes at full width; a double quote inside would end the
-// field on reading, so it is written as an apostrophe.
-template <std::size_t N>
-char* writeQuoted(char* out, const FixedText<N>& field) {
-  *out++ = '"';
-  for (std::size_t i = 0; i < N; ++i) out[i] = field.bytes[i] == '"' ? '\'' : field.bytes[i];
-  out += N;
-  *out++ = '"';
-  return out;
-}
+// The header record as the program-wide values make it.
+InventoryRecord headerRecord() { return headerRecord(program.techName, program.techNumber, itemsInTable()); }
 
-// The most bytes of a record line: four quoted fields, two numbers, five
-// commas and the line end.
-constexpr std::size_t longestRecordLine =
-    partNumberWidth + binWidth + descriptionWidth + priceWidth + 4 * 2 + 2 * fileNumberLength + 5 + 2;
-
-char* writeRecordLine(char* out, const InventoryRecord& record) {
-  out = writeQuoted(out, record.partNumber);
-  *out++ = ',';
-  out = writeQuoted(out, record.bin);
-  *out++ = ',';
-  out = writeFileNumber(out, record.have);
-  *out++ = ',';
-  out = writeFileNumber(out, record.want);
-  *out++ = ',';
-  out = writeQuoted(out, record.description);
-  *out++ = ',';
-  out = writeQuoted(out, record.price);
-  *out++ = '\r';
-  *out++ = '\n';
-  return out;
-}
-
-// The whole file: the header line, then one line per item, written straight
-// into the text that is handed to the disk.
-std::string fileContent(const InventoryRecord& header) {
-  const int items = itemsInTable();
+// The whole file: the header line, then one line per item of table, written
+// straight into the text that is handed to the disk.
+std::string fileContent(const InventoryRecord& header, const InventoryTable& table, int items) {
   std::string out(static_cast<std::size_t>(items + 1) * longestRecordLine, '\0');
   char* const start = out.data();
   char* end = writeRecordLine(start, header);
-  for (int slot = 1; slot <= items; ++slot) end = writeRecordLine(end, program.table[slot]);
+  for (int slot = 1; slot <= items; ++slot) end = writeRecordLine(end, table[slot]);
   out.resize(static_cast<std::size_t>(end - start));
+  return out;
+}
+
+// The record lines of the program's table as they were last written, slot
+// by slot, beside the records they were written from: writing the table
+// again after a change, as every change of a run does, encodes only the
+// records that changed.
+struct WrittenLines {
+  std::vector<InventoryRecord> records = std::vector<InventoryRecord>(tableSlots);
+  std::vector<char> text = std::vector<char>(tableSlots * longestRecordLine);
+  std::vector<std::uint8_t> length = std::vector<std::uint8_t>(tableSlots, 0);  // 0: none written yet
+};
+
+// Made at the first write, so that a start pays nothing for it.
+WrittenLines& writtenLines() {
+  static WrittenLines lines;
+  return lines;
+}
+
+// True when a and b write the same record line: every byte of their texts
+// and of their numbers the same.
+bool sameRecord(const InventoryRecord& a, const InventoryRecord& b) {
+  return a.partNumber.bytes == b.partNumber.bytes && a.bin.bytes == b.bin.bytes &&
+         std::bit_cast<std::uint32_t>(a.have) == std::bit_cast<std::uint32_t>(b.have) &&
+         std::bit_cast<std::uint32_t>(a.want) == std::bit_cast<std::uint32_t>(b.want) &&
+         a.description.bytes == b.description.bytes && a.price.bytes == b.price.bytes;
+}
+
+// The program's table as fileContent writes it, each item's line taken from
+// the lines written before while its record is unchanged.
+std::string fileContent(const InventoryRecord& header) {
+  const int items = itemsInTable();
+  WrittenLines& written = writtenLines();
+  std::string out;
+  out.reserve(static_cast<std::size_t>(items + 1) * longestRecordLine);
+  char line[longestRecordLine];
+  out.append(line, static_cast<std::size_t>(writeRecordLine(line, header) - line));
+  for (int slot = 1; slot <= items; ++slot) {
+    const InventoryRecord& record = program.table[slot];
+    char* const kept = written.text.data() + static_cast<std::size_t>(slot) * longestRecordLine;
+    if (written.length[slot] == 0 || !sameRecord(record, written.records[slot])) {
+      written.length[slot] = static_cast<std::uint8_t>(writeRecordLine(kept, record) - kept);
+      written.records[slot] = record;
+    }
+    out.append(kept, written.length[slot]);
+  }
   return out;
 }
 
@@ -115,23 +187,10 @@ void removeLeftoversOf(const std::string& path) {
   if (dataFileLockCovers(path)) removeLeftovers(path);
 }
 
-// The rescue file this run wrote is out of date once a save has succeeded:
-// it goes, so that nothing offers to bring back an older list.
-void removeRescueOfThisRun() {
-  if (!program.rescueFileWritten) return;
-  FileIdentity written = *program.rescueFileWritten;
-  program.rescueFileWritten.reset();
-  std::string file;
-  if (followLinks(rescueFileName(), file) != 0) return;
-  struct stat status;
-  if (fileSystem.lstat(file.c_str(), &status) != 0) return;
-  if (status.st_dev == written.device && status.st_ino == written.inode) fileSystem.unlink(file.c_str());
-}
-
 }  // namespace
 
 std::string dataFileName() {
-  if (!program.dataFileName.empty()) return program.dataFileName;
+  if (!dataFileState.name.empty()) return dataFileState.name;
   return findDataFileName().value_or(std::string(defaultName));
 }
 
@@ -139,82 +198,55 @@ std::string rescueFileName() { return dataFileName() + ".save"; }
 
 std::string backupFileName() { return backupPathOf(dataFileName(), backupSuffix); }
 
-bool rescueFileExists() {
-  struct stat status;
-  return fileSystem.stat(rescueFileName().c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 bool loadDataFile() {
-  program.dataFileName = findDataFileName().value_or(std::string(defaultName));
-  int fd = fileSystem.open(program.dataFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) {
-    // Only a data file that does not exist is a first run: its save would
-    // replace whatever else has that name.
-    if (errno == ENOENT) return false;
-    throw RunFailure{readErrorMessage(errno), program.dataFileName};
-  }
-  struct stat status;
-  if (fileSystem.fstat(fd, &status) != 0) {
-    // The file is open: a failure now is no first run, whose save would
-    // replace the file.
-    int error = errno;
-    fileSystem.close(fd);
-    throw RunFailure{fileErrorMessage(error), program.dataFileName};
-  }
-  if (!S_ISREG(status.st_mode)) {
-    fileSystem.close(fd);
-    throw RunFailure{fileErrorMessage(S_ISDIR(status.st_mode) ? EISDIR : EACCES), program.dataFileName};
-  }
+  dataFileState.name = findDataFileName().value_or(std::string(defaultName));
+  int fd = openToLoad(dataFileState.name, true);
+  if (fd < 0) return false;
   // Read straight into the table, which a fresh start holds all zero; a
   // file that fails to load leaves it so.
-  int records = 0;
-  try {
-    records = readRecords(fd, program.table);
-  } catch (RunFailure& failure) {
-    fileSystem.close(fd);
-    program.table.fill(InventoryRecord{});
-    failure.file = program.dataFileName;
-    throw;
-  } catch (...) {
-    fileSystem.close(fd);
-    program.table.fill(InventoryRecord{});
-    throw;
-  }
-  fileSystem.close(fd);
-
-  program.itemCount = static_cast<std::int16_t>(records > 0 ? records - 1 : 0);
-  program.techName = program.table[0].partNumber.str();
-  program.techNumber = program.table[0].bin.str();
-  program.previousCount = program.itemCount;
+  takeLoadedValues(readRecords(fd, dataFileState.name, program.table));
   return true;
 }
 
-void saveDataFile() {
+void loadTableFrom(const std::string& path) {
+  int fd = openToLoad(path, false);
+  if (fd < 0) throw RunFailure{fileErrorMessage(ENOENT), path};
+  takeLoadedValues(readRecords(fd, path, program.table));
+}
+
+std::optional<StoredTable> readStoredTable(const std::string& path, bool followLink) {
+  int fd = openToLoad(path, followLink);
+  if (fd < 0) return std::nullopt;
+  auto table = std::make_unique<InventoryTable>();
+  const int records = readRecords(fd, path, *table);
+  const int items = records > 0 ? records - 1 : 0;
+  const InventoryRecord& header = (*table)[0];
+  return StoredTable{fileContent(headerRecord(header.partNumber.view(), header.bin.view(), items), *table, items),
+                     items};
+}
+
+std::string dataFileContent() { return fileContent(headerRecord()); }
+
+bool saveDataFile() {
   std::string name = dataFileName();
   InventoryRecord header = headerRecord();
   std::string content = fileContent(header);
   removeLeftoversOf(name);
   removeLeftoversOf(rescueFileName());
-  BackupReplacement replaced = replaceFileKeepingBackup(name, content, backupSuffix);
-  if (replaced.error != 0) {
-    throw RunFailure{fileErrorMessage(replaced.error), replaced.backupFailed ? replaced.backup : name};
+  // A save that changes nothing keeps the backup: it still holds the list
+  // before the last change, which a copy of the same file would throw away.
+  const bool changed = !fileHolds(name, content);
+  if (changed) {
+    BackupReplacement replaced = replaceFileKeepingBackup(name, content, backupSuffix);
+    if (replaced.error != 0) {
+      throw RunFailure{fileErrorMessage(replaced.error), replaced.backupFailed ? replaced.backup : name};
+    }
   }
   program.table[0] = header;
-  removeRescueOfThisRun();
+  return changed;
 }
 
-bool saveRescueFile() {
-  try {
-    std::string name = rescueFileName();
-    removeLeftoversOf(name);
-    if (replaceFile(name, fileContent(headerRecord())) != 0) return false;
-    struct stat status;
-    if (fileSystem.stat(name.c_str(), &status) == 0) {
-      program.rescueFileWritten = FileIdentity{status.st_dev, status.st_ino};
-    }
-    return true;
-  } catch (...) {
-    // The run is being cut off or cannot save; the caller tells what it can.
-    return false;
-  }
+void forgetWrittenLines() {
+  std::vector<std::uint8_t>& length = writtenLines().length;
+  std::fill(length.begin(), length.end(), 0);
 }

@@ -21,6 +21,9 @@ struct LockedDirectory {
 // The directories this process holds locked, each once.
 std::vector<LockedDirectory> lockedDirectories;
 
+// The directories that the last lockDataFile could not lock.
+std::vector<UnlockedDirectory> unlockedDirectories;
+
 bool isLocked(const struct stat& status) {
   for (const LockedDirectory& locked : lockedDirectories) {
     if (locked.device == status.st_dev && locked.inode == status.st_ino) return true;
@@ -30,14 +33,22 @@ bool isLocked(const struct stat& status) {
 
 // Locks directory unless this process holds it already. A second lock of
 // the same directory through another descriptor would refuse this process
-// itself, so each directory is locked once.
+// itself, so each directory is locked once. A directory that cannot be
+// locked is told in unlockedDirectories.
 LockOutcome lockDirectory(const std::string& directory) {
+  auto unavailable = [&](int error) {
+    bool told = false;
+    for (const UnlockedDirectory& unlocked : unlockedDirectories) told = told || unlocked.directory == directory;
+    if (!told) unlockedDirectories.push_back({directory, error});
+    return LockOutcome::unavailable;
+  };
   int fd = fileSystem.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return LockOutcome::unavailable;
+  if (fd < 0) return unavailable(errno);
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {
+    int error = errno;
     fileSystem.close(fd);
-    return LockOutcome::unavailable;
+    return unavailable(error);
   }
   if (isLocked(status)) {
     fileSystem.close(fd);
@@ -50,7 +61,7 @@ LockOutcome lockDirectory(const std::string& directory) {
   if (locked != 0) {
     int error = errno;
     fileSystem.close(fd);
-    return error == EWOULDBLOCK ? LockOutcome::inUse : LockOutcome::unavailable;
+    return error == EWOULDBLOCK ? LockOutcome::inUse : unavailable(error);
   }
   lockedDirectories.push_back({fd, status.st_dev, status.st_ino});
   return LockOutcome::held;
@@ -60,6 +71,7 @@ LockOutcome lockDirectory(const std::string& directory) {
 
 LockOutcome lockDataFile(const std::string& name) {
   unlockDataFile();
+  unlockedDirectories.clear();
   std::string target;
   // A link that cannot be followed leads nowhere a save could write.
   if (followLinks(name, target) != 0) target = name;
@@ -68,12 +80,15 @@ LockOutcome lockDataFile(const std::string& name) {
   for (LockOutcome outcome : outcomes) {
     if (outcome == LockOutcome::inUse) {
       unlockDataFile();
+      unlockedDirectories.clear();
       return LockOutcome::inUse;
     }
     anyHeld = anyHeld || outcome == LockOutcome::held;
   }
   return anyHeld ? LockOutcome::held : LockOutcome::unavailable;
 }
+
+std::vector<UnlockedDirectory> directoriesLeftUnlocked() { return unlockedDirectories; }
 
 void unlockDataFile() {
   // Closing the only descriptor of each directory releases its lock.

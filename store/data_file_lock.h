@@ -8,6 +8,7 @@
 // file needs no lock.
 
 #include <string>
+#include <vector>
 
 enum class LockOutcome {
   held,         // this process holds the lock now
@@ -19,6 +20,18 @@ enum class LockOutcome {
 // Takes the lock for the data file named name in the current directory (the
 // name may not exist yet); never waits. A lock already held is released first.
 LockOutcome lockDataFile(const std::string& name);
+
+// A directory that the last lockDataFile could not lock, and why.
+struct UnlockedDirectory {
+  std::string directory;  // as it was opened: "." for the current directory
+  int error = 0;          // the errno value of the open or the lock
+};
+
+// The directories that the last lockDataFile could not lock (it held none of
+// them, or only some), until the next lockDataFile: a run there is not kept
+// from another on the same data file. Empty when it locked them all, or
+// another run holds them.
+std::vector<UnlockedDirectory> directoriesLeftUnlocked();
 
 // Releases what lockDataFile took; harmless when nothing is held.
 void unlockDataFile();

@@ -23,6 +23,9 @@ FileSystem realFileSystem() {
   calls.fchown = ::fchown;
   calls.link = ::link;
   calls.rename = ::rename;
+  calls.renameNoReplace = [](const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  };
   calls.unlink = ::unlink;
   calls.opendir = ::opendir;
   calls.readdir = ::readdir;

@@ -21,6 +21,8 @@ struct FileSystem {
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*link)(const char* from, const char* to);
   int (*rename)(const char* from, const char* to);
+  // rename() that fails with EEXIST instead of replacing what to names.
+  int (*renameNoReplace)(const char* from, const char* to);
   int (*unlink)(const char* path);
   DIR* (*opendir)(const char* path);
   struct dirent* (*readdir)(DIR* directory);

@@ -1,5 +1,6 @@
 #include "store/first_run_setup.h"
 
+#include "store/change.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 
@@ -11,7 +12,9 @@ Screen firstRunSetup() {
   printText("  on reports you will print. You can change it later in the update section");
   // Kept at any length for this run; the header line cuts them at the save.
   program.techName = askText("  your name please");
+  keepChange({.kind = ChangeKind::technicianName, .newValue = program.techName});
   program.techNumber = askText("  your tech number");
+  keepChange({.kind = ChangeKind::technicianNumber, .newValue = program.techNumber});
   program.modeFlag = "true";
   return Screen::startSection;
 }

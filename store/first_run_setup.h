@@ -2,6 +2,6 @@
 // The first run, when there is no data file yet: asks for the technician's
 // name and number, which head every report, and goes on to the welcome screen.
 
-#include "app/screen_id.h"
+#include "app/screen.h"
 
 Screen firstRunSetup();

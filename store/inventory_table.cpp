@@ -3,12 +3,15 @@
 #include <memory>
 #include <utility>
 
+#include "store/data_file_state.h"
+
 ProgramState program;
 
 // In place: a fresh value built aside would be a second table on the stack.
 void resetProgramState() {
   std::destroy_at(&program);
   std::construct_at(&program);
+  dataFileState = DataFileState{};
 }
 
 int itemsInTable() {

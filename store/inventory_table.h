@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,6 @@ struct FixedText {
   // The whole field, padding included.
   std::string_view view() const { return std::string_view(bytes.data(), N); }
   std::string str() const { return std::string(bytes.data(), N); }
-  static constexpr std::size_t width = N;
 };
 
 inline constexpr std::size_t partNumberWidth = 15;
@@ -49,12 +47,6 @@ inline constexpr int tableCapacity = 701;  // items live in slots 1..itemCount
 
 using InventoryTable = std::array<InventoryRecord, tableSlots>;
 
-// Where a file is on its disk, to know it again under its name.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
-
 // The one set of program-wide values for the run.
 struct ProgramState {
   InventoryTable table{};  // slot 0 is the header record
@@ -63,18 +55,12 @@ struct ProgramState {
   std::string techName;
   std::string techNumber;
   std::string modeFlag;
-  // The name the data file was found under at start (RARE.001 in any letter
-  // case), so that quitting writes back to that same file; empty until a
-  // load has looked.
-  std::string dataFileName;
-  // The rescue file this run wrote, if any; a later save that succeeds
-  // removes it, since the data file then holds its work and more.
-  std::optional<FileIdentity> rescueFileWritten;
 };
 
 extern ProgramState program;
 
-// Puts the program-wide values back to the state of a fresh start (all zero).
+// Puts the program-wide values back to the state of a fresh start (all zero),
+// and with them what the run keeps about its data file (store/data_file_state.h).
 void resetProgramState();
 
 // How many items the table holds: itemCount, kept within 0 and the table's

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "store/file_system.h"
+#include "store/record_format.h"
 #include "terminal/number_grammar.h"
 #include "terminal/run_ending.h"
 

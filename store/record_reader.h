@@ -3,7 +3,8 @@
 // time, straight into the table's fixed-width fields: no field, line or file
 // length can make it hold more than one chunk. Each chunk is cut at a Ctrl-Z
 // and loses its NUL bytes as it comes in, so the fields are parsed from
-// clean bytes with a pointer pair.
+// clean bytes with a pointer pair. The writing side, with the end-of-data
+// byte, is store/record_format.h.
 
 #include <cstddef>
 #include <memory>
@@ -12,9 +13,6 @@
 #include "store/inventory_table.h"
 
 inline constexpr std::size_t recordChunkSize = 16384;
-
-// Ctrl-Z: the data ends at it, wherever it stands.
-inline constexpr char endOfDataMark = 26;
 
 struct RecordReader {
   int fd = -1;             // the open data file, or -1 when reading bytes
@@ -27,8 +25,6 @@ struct RecordReader {
 
 // A reader of the open file fd (not closed by the reader).
 void startReadingFile(RecordReader& reader, int fd);
-// A reader of the given bytes, which must outlive it.
-void startReadingBytes(RecordReader& reader, std::string_view bytes);
 
 // True when no further byte can be read or the next one is Ctrl-Z.
 // Throws RunFailure when the file cannot be read.
@@ -55,3 +51,8 @@ void readRecord(RecordReader& reader, InventoryRecord& record);
 // returns how many were read. A whole record beyond the last slot fails the
 // read as an over-full file. Throws RunFailure.
 int readAllRecords(RecordReader& reader, InventoryTable& table);
+
+// For tests, fuzzing and benchmarks only.
+
+// A reader of the given bytes, which must outlive it.
+void startReadingBytes(RecordReader& reader, std::string_view bytes);

@@ -102,19 +102,30 @@ int undo(Replacement& work, int error) {
   return error;
 }
 
-// Gives the new file open at fd the old file's mode, after the old file's
-// owner and group where this user may give them away (otherwise the new file
-// stays this user's, as any new file would be). Returns 0 or an errno value.
-int takeOwnerAndMode(int fd, const struct stat& old) {
-  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-    static_cast<void>(fileSystem.fchown(fd, old.st_uid, old.st_gid));
+// Gives the new file open at fd the owner, group and mode of model, the file
+// it stands for: the owner and group where this user may give them away,
+// otherwise the group alone where this user belongs to it, otherwise this
+// user's own, as for any new file. A group that could not be kept gets no
+// more of model's mode than others had, so that no one gains access to the
+// contents through it. Returns 0 or an errno value.
+int takeOwnerAndMode(int fd, const struct stat& model) {
+  struct stat now;
+  if (fileSystem.fstat(fd, &now) != 0) return errno;
+  if (now.st_uid != model.st_uid || now.st_gid != model.st_gid) {
+    if (fileSystem.fchown(fd, model.st_uid, model.st_gid) != 0 && now.st_gid != model.st_gid) {
+      static_cast<void>(fileSystem.fchown(fd, static_cast<uid_t>(-1), model.st_gid));
+    }
+    if (fileSystem.fstat(fd, &now) != 0) return errno;
   }
-  return fileSystem.fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+  mode_t mode = model.st_mode & 07777;
+  if (now.st_gid != model.st_gid) mode = (mode & ~(S_ISGID | S_IRWXG)) | (mode & S_IRWXG & ((mode & S_IRWXO) << 3));
+  return fileSystem.fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-// Copies the file at from, whose status is old, to a new file named to with
-// the same mode (and owner and group where this user may give them away).
-// Returns 0 or an errno value; a failed copy leaves no new file.
+// Copies the file at from, whose status is old, to a new file named to,
+// created private and then given old's owner, group and mode as
+// takeOwnerAndMode gives them. Returns 0 or an errno value; a failed copy
+// leaves no new file.
 int copyFile(const std::string& from, const struct stat& old, const std::string& to) {
   int out = fileSystem.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) return errno;
@@ -137,24 +148,53 @@ int copyFile(const std::string& from, const struct stat& old, const std::string&
   return error;
 }
 
+// What a replacement does with a symbolic link at the path it is given.
+enum class Links { follow, replace };
+
+// The status of the file at path (links followed) when it is a regular file.
+bool regularFileStatus(const std::string& path, struct stat& status) {
+  return fileSystem.stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Sets standsFor to the status of model when it is not empty and a file.
+// The file made like it is written again and again, so its owner keeps the
+// right to write it. Leaves standsFor as it was otherwise.
+bool modelStatus(const std::string& model, struct stat& standsFor) {
+  struct stat status;
+  if (model.empty() || !regularFileStatus(model, status)) return false;
+  standsFor = status;
+  standsFor.st_mode |= S_IWUSR;
+  return true;
+}
+
 // Replaces path with content; when suffix is not empty, keeps the old file
-// under the target's name followed by suffix.
-BackupReplacement replace(const std::string& path, std::string_view content, std::string_view suffix) {
+// under the target's name followed by suffix. The new file stands for model
+// when it is not empty and a file, otherwise for the file it replaces.
+BackupReplacement replace(const std::string& path, std::string_view content, std::string_view suffix, Links links,
+                          const std::string& model = "") {
   BackupReplacement outcome;
   Replacement work;
   auto failed = [&](int error) {
     outcome.error = undo(work, error);
     return outcome;
   };
-  if (int error = followLinks(path, work.target)) {
-    outcome.error = error;
-    return outcome;
+  work.target = path;
+  if (links == Links::follow) {
+    if (int error = followLinks(path, work.target)) {
+      outcome.error = error;
+      return outcome;
+    }
   }
   const bool keepBackup = !suffix.empty();
   if (keepBackup) outcome.backup = work.target + std::string(suffix);
-  struct stat old;
-  if (fileSystem.stat(work.target.c_str(), &old) == 0) {
-    work.targetExisted = true;
+  struct stat old {};
+  int found =
+      links == Links::follow ? fileSystem.stat(work.target.c_str(), &old) : fileSystem.lstat(work.target.c_str(), &old);
+  if (found != 0 && errno != ENOENT) return failed(errno);
+  work.targetExisted = found == 0;
+  // A link that is replaced gives the new file nothing of its own.
+  const bool linkReplaced = work.targetExisted && S_ISLNK(old.st_mode);
+  if (work.targetExisted && !linkReplaced) {
     if (S_ISDIR(old.st_mode)) return failed(EISDIR);
     // A device, pipe or socket of that name is not ours to replace.
     if (!S_ISREG(old.st_mode)) return failed(EACCES);
@@ -162,20 +202,24 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
     // super-user, whom access() lets write anything.
     if (fileSystem.access(work.target.c_str(), W_OK) != 0) return failed(errno);
     if ((old.st_mode & 0222) == 0) return failed(EACCES);
-  } else if (errno != ENOENT) {
-    return failed(errno);
   }
 
+  // The file whose owner, group and mode the new one takes.
+  struct stat standsFor = old;
+  const bool hasModel = modelStatus(model, standsFor) || (work.targetExisted && !linkReplaced);
+  // Private until it has them, so that no one can open it meanwhile and read
+  // what is written into it; a file of a new name is made as any new file.
+  const mode_t created = hasModel ? 0600 : 0666;
   int error = freshName(work.target, temporarySuffix, work.temporary, [&](const std::string& name) {
-    work.fd = fileSystem.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    work.fd = fileSystem.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
     return work.fd < 0 ? errno : 0;
   });
   if (error != 0) {
     work.temporary.clear();
     return failed(error);
   }
-  if (work.targetExisted) {
-    if (int error = takeOwnerAndMode(work.fd, old)) return failed(error);
+  if (hasModel) {
+    if (int error = takeOwnerAndMode(work.fd, standsFor)) return failed(error);
   }
   if (int writeFailed = writeAll(work.fd, content)) return failed(writeFailed);
   // A failed flush may have lost the data already: never retried.
@@ -233,10 +277,88 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
 
 }  // namespace
 
-int replaceFile(const std::string& path, std::string_view content) { return replace(path, content, {}).error; }
+int replaceFile(const std::string& path, std::string_view content) {
+  return replace(path, content, {}, Links::follow).error;
+}
+
+int replaceEntry(const std::string& path, std::string_view content, const std::string& model) {
+  return replace(path, content, {}, Links::replace, model).error;
+}
 
 BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix) {
-  return replace(path, content, suffix);
+  return replace(path, content, suffix, Links::follow);
+}
+
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (fileSystem.renameNoReplace(from.c_str(), to.c_str()) != 0) {
+    // A file system or kernel without the exclusive rename: a second name,
+    // which is never made over another, then the first one removed.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    if (fileSystem.link(from.c_str(), to.c_str()) != 0) return errno;
+    if (fileSystem.unlink(from.c_str()) != 0) {
+      int error = errno;
+      fileSystem.unlink(to.c_str());
+      return error;
+    }
+  }
+  if (int error = flushDirectory(directoryOf(to))) {
+    // The entry goes back under its old name, which nothing took meanwhile.
+    fileSystem.rename(to.c_str(), from.c_str());
+    return error;
+  }
+  return 0;
+}
+
+int createFile(const std::string& path, std::string_view content, const std::string& model) {
+  Replacement work;
+  struct stat standsFor;
+  const bool hasModel = modelStatus(model, standsFor);
+  int error = freshName(path, temporarySuffix, work.temporary, [&](const std::string& name) {
+    work.fd = fileSystem.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, hasModel ? 0600 : 0666);
+    return work.fd < 0 ? errno : 0;
+  });
+  if (error != 0) {
+    work.temporary.clear();
+    return undo(work, error);
+  }
+  if (hasModel) {
+    if (int error = takeOwnerAndMode(work.fd, standsFor)) return undo(work, error);
+  }
+  if (int writeFailed = writeAll(work.fd, content)) return undo(work, writeFailed);
+  if (fileSystem.fsync(work.fd) != 0) return undo(work, errno);
+  int closed = fileSystem.close(work.fd);
+  work.fd = -1;
+  if (closed != 0) return undo(work, errno);
+  if (int moved = renameWithoutReplacing(work.temporary, path)) return undo(work, moved);
+  work.temporary.clear();
+  return 0;
+}
+
+bool fileHolds(const std::string& path, std::string_view content) {
+  // The size first: a file of another size differs without being opened.
+  struct stat status;
+  if (fileSystem.stat(path.c_str(), &status) != 0) return false;
+  if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) != content.size()) return false;
+  int fd = fileSystem.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // What is read must be content and then the end, whatever the name has
+  // come to name since its size was looked at.
+  if (fileSystem.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    fileSystem.close(fd);
+    return false;
+  }
+  std::string held(content.size() + 1, '\0');
+  std::size_t got = 0;
+  bool readFailed = false;
+  while (got < held.size()) {
+    ssize_t n = fileSystem.read(fd, held.data() + got, held.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readFailed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  fileSystem.close(fd);
+  return !readFailed && got == content.size() && std::string_view(held.data(), got) == content;
 }
 
 std::string backupPathOf(const std::string& path, std::string_view suffix) {

@@ -9,6 +9,14 @@
 // is renamed over), so that what a killed replacement leaves behind is known
 // by its name alone. A replacement that keeps a backup renames the second
 // name to the backup's once the new file is in place.
+//
+// A new file that stands for another (the file it replaces, or the one it
+// is made like) is created private, mode 0600, and only then given that
+// file's owner and group where this user may give them away, otherwise its
+// group alone where this user belongs to that group, and then its mode; a
+// group that could not be kept gets no more of the mode than others had. No
+// one can open it meanwhile and read what is written into it. A file of a
+// new name is made as any new file is, by the umask.
 
 #include <string>
 #include <string_view>
@@ -18,6 +26,29 @@
 // directory, a device, pipe or socket, and a file marked read-only. Returns
 // 0 or the errno value of the step that failed.
 int replaceFile(const std::string& path, std::string_view content);
+
+// Replaces the entry named path itself with content, as replaceFile does a
+// file: a symbolic link there is replaced by the new file, never followed.
+// The new file stands for the file at model (links followed) where that is
+// a file, taking its owner, group and mode, with write permission for its
+// owner: for a file beside model that holds what model does, such as the
+// rescue file beside the data file. Otherwise it stands for the file it
+// replaces, if any.
+int replaceEntry(const std::string& path, std::string_view content, const std::string& model);
+
+// Writes content to a new file named path, which must not exist yet: the
+// file is written and flushed under a fresh name, then given its name
+// without replacing anything, and the directory is flushed. The new file
+// stands for model as replaceEntry's does; without a model file it is made
+// as any new file. Returns 0, EEXIST when path is taken (nothing left
+// behind), or the errno value of the step that failed.
+int createFile(const std::string& path, std::string_view content, const std::string& model);
+
+// Gives the entry named from (a link is not followed) the name to beside it,
+// which must not exist yet, and flushes the directory. Returns 0, EEXIST
+// when to is taken (nothing changed), or the errno value of the step that
+// failed, from still naming the entry.
+int renameWithoutReplacing(const std::string& from, const std::string& to);
 
 // What a replacement that keeps a backup did.
 struct BackupReplacement {
@@ -33,6 +64,11 @@ struct BackupReplacement {
 // replacement fails; a failed replacement leaves the backup as it was. With
 // no file to replace, the backup is left as it is.
 BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix);
+
+// True when the file that path leads to (symbolic links followed) is a
+// regular file holding exactly content. Reads no more of it than content's
+// size and one byte; a file that cannot be read does not hold it.
+bool fileHolds(const std::string& path, std::string_view content);
 
 // The path of the backup that replaceFileKeepingBackup keeps for path.
 std::string backupPathOf(const std::string& path, std::string_view suffix);

@@ -1,6 +1,7 @@
 #include "terminal/console.h"
 
 #include <optional>
+#include <string>
 
 #include "terminal/entry_value.h"
 #include "terminal/keyboard_queue.h"
@@ -26,6 +27,7 @@ struct ConsoleState {
   TerminalDevice* device = &noTerminal;
   ScreenModel screen;
   KeyboardQueue queue;
+  std::string notice;  // printed since the last wait for a key, shown until the next
 };
 
 ConsoleState console;
@@ -41,9 +43,15 @@ std::optional<Key> takeTyped() {
   return key;
 }
 
+// Shows the screen: what the user sees at every wait for a key.
+void showScreen() {
+  console.device->show(console.screen);
+  console.notice.clear();
+}
+
 // Shows the screen and waits for the next key press.
 Key waitForPress() {
-  console.device->show(console.screen);
+  showScreen();
   const Key key = console.device->waitForKey();
   if (endsTheRun(key)) interruptRun(key);
   return key;
@@ -119,11 +127,15 @@ void useTerminal(TerminalDevice& device) {
   console.device = &device;
   screenClear(console.screen);
   console.queue.clear();
+  console.notice.clear();
 }
 
 void setUpScreen() { screenClear(console.screen); }
 
-void clearScreen() { screenClear(console.screen); }
+void clearScreen() {
+  screenClear(console.screen);
+  if (!console.notice.empty()) screenPrintItem(console.screen, console.notice, Ending::endOfLine);
+}
 
 void printText(std::string_view text, Ending ending) { screenPrintItem(console.screen, text, ending); }
 
@@ -132,6 +144,13 @@ void printInteger(std::int16_t value, Ending ending) { screenPrintItem(console.s
 void printNumber(float value, Ending ending) { screenPrintItem(console.screen, singleText(value), ending); }
 
 void printTab(int column) { screenTab(console.screen, column); }
+
+void printNotice(std::string_view text) {
+  if (text == console.notice) return;
+  if (console.screen.column != 1) screenLineEnd(console.screen);
+  screenPrintItem(console.screen, text, Ending::endOfLine);
+  console.notice = text;
+}
 
 void soundBell() { console.device->bell(); }
 
@@ -181,7 +200,7 @@ std::string takeWaitingKey() {
 // The report is on the screen during the delay, so that the keys thrown away
 // are the ones typed before the user could read it.
 void discardKeysAndWait() {
-  console.device->show(console.screen);
+  showScreen();
   console.device->briefDelay();
   if (!discardWaitingKeys()) return;
   console.device->waitForKey();

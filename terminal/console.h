@@ -12,7 +12,8 @@
 // Makes device the console's terminal and starts afresh: cleared screen,
 // empty keyboard queue. Call once per run, before anything is shown.
 void useTerminal(TerminalDevice& device);
-// Prepares the 80 x 25 light grey on blue screen: cleared, cursor at 1,1.
+// Starts the run's 80 x 25 screen: cleared, cursor at 1,1. Its colours are the
+// terminal device's, which draws it light grey on blue.
 void setUpScreen();
 
 // Blanks the whole screen and puts the cursor on line 1, column 1.
@@ -25,6 +26,11 @@ void printInteger(std::int16_t value, Ending ending = Ending::endOfLine);
 void printNumber(float value, Ending ending = Ending::endOfLine);
 // Moves the print position to a column with blanks.
 void printTab(int column);
+// Prints text on a line of its own, and again at the top of the screen when
+// the screen is cleared before the next wait for a key, so that it is seen
+// at the next prompt whatever the screen does meanwhile. The same text
+// again before that wait prints nothing.
+void printNotice(std::string_view text);
 // One beep; the screen does not change.
 void soundBell();
 
@@ -48,5 +54,7 @@ std::string takeWaitingKey();
 // waits for one key, which is not shown. Returns at once when the keyboard is gone.
 void discardKeysAndWait();
 
-// The screen as the console holds it, for tests.
+// For tests, fuzzing and benchmarks only.
+
+// The screen as the console holds it.
 const ScreenModel& consoleScreen();

@@ -12,14 +12,11 @@ long cellIndex(const LineEditor& editor, std::size_t i) {
 int rowOfCell(long cell) { return static_cast<int>(cell / screenColumns) + 1; }
 int columnOfCell(long cell) { return static_cast<int>(cell % screenColumns) + 1; }
 
-// Scrolls lines 1..24 up by one; the entry's start moves up with them.
+// Scrolls lines 1..24 up by one; the entry's start and the cursor move up
+// with them.
 void scrollTextArea(LineEditor& editor, ScreenModel& screen) {
-  const int row = screen.row;
-  const int column = screen.column;
-  screen.row = textRows;
-  screenLineEnd(screen);
-  screen.row = row > 1 ? row - 1 : 1;
-  screen.column = column;
+  screenScrollUp(screen);
+  screen.row = std::max(screen.row - 1, 1);
   --editor.startRow;
 }
 

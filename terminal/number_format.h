@@ -24,6 +24,8 @@ inline constexpr std::size_t fileNumberLength = 13;
 // and returns the end of what it wrote.
 char* writeFileNumber(char* out, float value);
 
+// For tests, fuzzing and benchmarks only.
+
 // fileNumberText(value) always taken from the value's exact decimal
 // expansion, without the short way for whole numbers: the reference that the
 // short way is held to.

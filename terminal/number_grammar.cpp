@@ -294,10 +294,9 @@ WholeValue wholeValueOf(const NumberScan& scan) {
   return result;
 }
 
-FileNumber readFileNumber(std::string_view field) {
+SingleValue readFileNumber(std::string_view field) {
   NumberScan scan;
   scan.source = NumberText::dataFileField;
   scanNumberText(scan, field);
-  const SingleValue single = singleValueOf(scan);
-  return {single.overflow, single.overflow ? 0 : single.value};
+  return singleValueOf(scan);
 }

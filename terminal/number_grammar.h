@@ -40,7 +40,8 @@ enum class NumberStage : std::uint8_t {
 // A number being read. A decimal one is 0.digits * 10^(pointAt + exponent);
 // a based one is mantissa * 2^shift, with lower bits that are nonzero when
 // sticky is set. A new one is ready to be fed; only source is for the caller
-// to set, the other fields are read through the functions below.
+// to set. The scan fills the other fields, which callers read as they stand
+// (found, fed, length, hasPoint, ...).
 struct NumberScan {
   NumberText source = NumberText::typedEntry;
   NumberStage stage = NumberStage::beforeNumber;
@@ -94,13 +95,11 @@ struct WholeValue {
 };
 WholeValue wholeValueOf(const NumberScan& scan);
 
+// For tests, fuzzing and benchmarks only.
+
 // The data file's reading of a whole number field's text (which holds no
 // space, comma or CR): the longest leading decimal, &H or &O number after
 // tabs and LFs; other trailing text is ignored, text that does not begin with
-// a number (and the empty text) gives 0. overflow is set when the value lies
-// beyond the single-precision range.
-struct FileNumber {
-  bool overflow = false;
-  float value = 0;
-};
-FileNumber readFileNumber(std::string_view field);
+// a number (and the empty text) gives 0. The record reader scans its fields
+// in pieces instead; this is the same reading of a whole text at once.
+SingleValue readFileNumber(std::string_view field);

@@ -18,6 +18,10 @@
 // The printer failed: the message is shown and the run goes on at the main menu.
 struct PrinterFailure {
   std::string message;
+  // Why, in the words of what stands behind the printer (lp's first line
+  // about the job, its control characters as "?"), shown under the message
+  // and told on standard error; empty when nothing said why.
+  std::string reason{};
 };
 
 // The characters a printer takes: UTF-8, which the system's text filters

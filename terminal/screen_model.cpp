@@ -34,10 +34,14 @@ void screenLineEnd(ScreenModel& screen) {
     ++screen.row;
     return;
   }
+  screenScrollUp(screen);
+  screen.row = textRows;
+}
+
+void screenScrollUp(ScreenModel& screen) {
   // Line 25 lies outside the text area and takes no part in the scroll.
   std::move(screen.cells.begin() + 1, screen.cells.begin() + textRows, screen.cells.begin());
   screen.cells[textRows - 1].fill(' ');
-  screen.row = textRows;
 }
 
 void screenPrintItem(ScreenModel& screen, std::string_view text, Ending ending) {

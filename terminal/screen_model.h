@@ -26,10 +26,15 @@ void screenWriteChar(ScreenModel& screen, unsigned char byte);
 void screenWriteText(ScreenModel& screen, std::string_view text);
 // Moves to column 1 of the next line, scrolling lines 1..24 up on line 24.
 void screenLineEnd(ScreenModel& screen);
+// Moves lines 2..24 up to 1..23 and blanks line 24; line 25 and the cursor stay.
+void screenScrollUp(ScreenModel& screen);
 // Prints one item: a line end first if it does not fit the rest of a started
 // line, then its bytes, then the ending.
 void screenPrintItem(ScreenModel& screen, std::string_view text, Ending ending);
 // Moves to column n of the line with blanks (n < 1 counts as 1, n > 80 wraps).
 void screenTab(ScreenModel& screen, int column);
-// The 80 bytes of line row (1..25).
+
+// For tests, fuzzing and benchmarks only.
+
+// The 80 bytes of line row (1..25); blanks for a row outside the screen.
 std::string screenLine(const ScreenModel& screen, int row);

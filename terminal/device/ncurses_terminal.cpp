@@ -1,6 +1,7 @@
-#define NCURSES_WIDECHAR 1
 #include "terminal/device/ncurses_terminal.h"
 
+// The wide-character part of ncurses: cchar_t, setcchar and get_wch.
+#define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -110,6 +111,8 @@ struct Event {
   wint_t value = 0;
 };
 
+}  // namespace
+
 // What the open terminal keeps: its ncurses screen, the settings to give
 // back, the last model shown (for redraws) and the cells last drawn.
 struct TerminalState {
@@ -137,10 +140,6 @@ struct TerminalState {
   std::map<int, Key> extraKeys;  // key codes of the sequences above
   std::deque<Event> pending;     // read past the end of an escape sequence, to be decoded next
 };
-
-}  // namespace
-
-struct NcursesTerminal::State : TerminalState {};
 
 namespace {
 
@@ -563,7 +562,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
   // Only the character set follows the user's locale: number entry and
   // output keep their own fixed conventions.
   std::setlocale(LC_CTYPE, "");
-  auto state = std::make_unique<State>();
+  auto state = std::make_unique<TerminalState>();
   if (!isatty(state->inputFd) || tcgetattr(state->inputFd, &state->saved) != 0) {
     whyNot = "standard input is not a terminal";
     return nullptr;

@@ -8,6 +8,8 @@
 
 #include "terminal/terminal_device.h"
 
+struct TerminalState;  // what the open terminal keeps (ncurses_terminal.cpp)
+
 class NcursesTerminal : public TerminalDevice {
  public:
   // Sets the terminal up (alternate screen, colours; its keys once the first
@@ -30,6 +32,5 @@ class NcursesTerminal : public TerminalDevice {
 
  private:
   NcursesTerminal() = default;
-  struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<TerminalState> state_;
 };

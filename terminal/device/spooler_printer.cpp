@@ -23,6 +23,7 @@
 
 #include "terminal/device/ending_signals.h"
 #include "terminal/run_ending.h"
+#include "terminal/shown_text.h"
 
 extern char** environ;
 
@@ -148,18 +149,13 @@ int startSpooler(pid_t& child, int& input, int errors, std::string_view title) {
   return 0;
 }
 
-// line without its trailing blanks and with its control characters as "?",
-// so that nothing lp says can work on the user's terminal.
+// line without its trailing blanks, as a message shows it, so that nothing lp
+// says can work on the user's terminal.
 std::string cleanLine(std::string_view line) {
   while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) {
     line.remove_suffix(1);
   }
-  std::string clean;
-  for (char c : line) {
-    unsigned char code = static_cast<unsigned char>(c);
-    clean += code < 32 || code == 127 ? '?' : c;
-  }
-  return clean;
+  return shownText(line);
 }
 
 // Adds trouble to troubles unless it is there already.
@@ -188,8 +184,9 @@ void SpoolerPrinter::write(std::string_view bytes, std::string_view jobTitle) {
     errors_ = memfd_create("lp-errors", MFD_CLOEXEC);
     if (int error = startSpooler(child_, input_, errors_, jobTitle)) {
       dropErrors();
-      addTrouble(troubles_, std::string(unavailable) + ": lp: " + std::strerror(error));
-      throw PrinterFailure{unavailable};
+      const std::string reason = std::string("lp: ") + std::strerror(error);
+      addTrouble(troubles_, std::string(unavailable) + ": " + reason);
+      throw PrinterFailure{unavailable, reason};
     }
   }
   const char* next = bytes.data();
@@ -211,8 +208,7 @@ void SpoolerPrinter::write(std::string_view bytes, std::string_view jobTitle) {
       }
       if (Clock::now() >= deadline) {
         stopLp();
-        keepTroubles(timedOut);
-        throw PrinterFailure{timedOut};
+        throw PrinterFailure{timedOut, keepTroubles(timedOut)};
       }
       struct pollfd room = {input_, POLLOUT, 0};
       poll(&room, 1, sliceMs);
@@ -221,8 +217,7 @@ void SpoolerPrinter::write(std::string_view bytes, std::string_view jobTitle) {
 
     if (errno != EPIPE) {
       stopLp();
-      keepTroubles(ioError);
-      throw PrinterFailure{ioError};
+      throw PrinterFailure{ioError, keepTroubles(ioError)};
     }
     // lp has closed its input: it is ending, and its status tells why.
     close(input_);
@@ -233,8 +228,7 @@ void SpoolerPrinter::write(std::string_view bytes, std::string_view jobTitle) {
     if (status == stillRunning) killAndReap(child);
     bool refused = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0;
     const char* message = refused ? unavailable : ioError;
-    keepTroubles(message);
-    throw PrinterFailure{message};
+    throw PrinterFailure{message, keepTroubles(message)};
   }
 }
 
@@ -246,8 +240,7 @@ void SpoolerPrinter::endJob() {
   child_ = -1;
   int status = reapBy(child, after(answerTimeoutMs));
   if (status == lostChild || (status >= 0 && !exitedWell(status))) {
-    keepTroubles(unavailable);
-    throw PrinterFailure{unavailable};
+    throw PrinterFailure{unavailable, keepTroubles(unavailable)};
   }
   if (status >= 0) {
     dropErrors();
@@ -258,8 +251,7 @@ void SpoolerPrinter::endJob() {
     dropErrors();
     throw RunInterrupted{signal};
   }
-  keepTroubles(timedOut);
-  throw PrinterFailure{timedOut};
+  throw PrinterFailure{timedOut, keepTroubles(timedOut)};
 }
 
 void SpoolerPrinter::abandonJob() {
@@ -276,19 +268,23 @@ void SpoolerPrinter::stopLp() {
   child_ = -1;
 }
 
-void SpoolerPrinter::keepTroubles(const char* message) {
-  if (errors_ < 0) return;
+std::string SpoolerPrinter::keepTroubles(const char* message) {
+  if (errors_ < 0) return "";
   std::string said(errorBytesKept, '\0');
   ssize_t got = pread(errors_, said.data(), said.size(), 0);
   said.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   dropErrors();
   std::string_view rest = said;
+  std::string first;
   while (!rest.empty()) {
     std::size_t end = rest.find('\n');
     std::string line = cleanLine(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (!line.empty()) addTrouble(troubles_, std::string(message) + ": " + line);
+    if (line.empty()) continue;
+    addTrouble(troubles_, std::string(message) + ": " + line);
+    if (first.empty()) first = line;
   }
+  return first;
 }
 
 void SpoolerPrinter::dropErrors() {

@@ -29,7 +29,9 @@ class SpoolerPrinter : public PrinterDevice {
   // Sends bytes to lp, starting it first (`lp -t jobTitle`) when no job is
   // open. When lp goes away the job is over: a refusal (a non-zero exit) is
   // "Device unavailable", anything else (killed, or ended well) "Device I/O
-  // error"; lp that takes nothing for too long is "Device timeout". An ending
+  // error"; lp that takes nothing for too long is "Device timeout". A
+  // failure's reason is lp's first line on its standard error about the job
+  // (as troubles() keeps it), or why lp could not be started. An ending
   // signal abandons the job and ends the run.
   void write(std::string_view bytes, std::string_view jobTitle) override;
   // Closes lp's input so that it takes the job, and waits for its verdict.
@@ -47,8 +49,8 @@ class SpoolerPrinter : public PrinterDevice {
   // Kills lp with what it started, waits for it and closes its input.
   void stopLp();
   // Keeps lp's lines on its standard error as troubles under message, then
-  // lets go of them.
-  void keepTroubles(const char* message);
+  // lets go of them; returns the first line, empty when lp said nothing.
+  std::string keepTroubles(const char* message);
   // Lets go of lp's standard error unread.
   void dropErrors();
 

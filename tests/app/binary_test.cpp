@@ -5,16 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -30,7 +35,7 @@ const std::string changedFile =
     "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 const char* const rescueNotice =
-    "binwise: RARE.001.save holds work from an interrupted run; to restore it: mv RARE.001.save RARE.001\n";
+    "binwise: the work of this run is kept in RARE.001.save; the next start offers it back\n";
 
 // From the welcome screen: XY-9's quantity on hand set to 7 in the update
 // section, and back at the main menu.
@@ -72,11 +77,12 @@ class BinaryTest : public InWorkDirectory {
  protected:
   std::string path(const std::string& name) const { return (directory / name).string(); }
 
-  // The program with its standard error sent to the file err, after the
-  // shell commands before (such as a ulimit).
-  PtyOptions options(const std::string& err = "err", const std::string& before = "") const {
+  // The program (the built one unless told) with its standard error sent to
+  // the file err, after the shell commands before (such as a ulimit).
+  PtyOptions options(const std::string& err = "err", const std::string& before = "",
+                     const std::string& program = BINWISE_BINARY) const {
     PtyOptions o;
-    o.argv = {"/bin/sh", "-c", before + "exec \"$0\" 2>" + err, BINWISE_BINARY};
+    o.argv = {"/bin/sh", "-c", before + "exec \"$0\" 2>" + err, program};
     o.directory = directory.string();
     return o;
   }
@@ -114,8 +120,8 @@ TEST_F(BinaryTest, FirstRunQuitWritesTheFileAndGivesTheTerminalBack) {
 }
 
 // Every signal that would end the program: the terminal given back, the
-// work in the rescue file (but for SIGINT, which abandons it like break),
-// the data file untouched, and the shell's status for the signal.
+// work in the rescue file (nothing there when nothing changed), the data
+// file untouched, and the shell's status for the signal.
 TEST_F(BinaryTest, EveryEndingSignalGivesTheTerminalBackAndKeepsTheWork) {
   struct Case {
     int signal;
@@ -144,11 +150,11 @@ TEST_F(BinaryTest, EveryEndingSignalGivesTheTerminalBackAndKeepsTheWork) {
     EXPECT_EQ(readFile("RARE.001"), exampleFile);
     EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
     EXPECT_TRUE(leftTheAlternateScreen(session.output()));
-    if (c.signal == SIGINT) {
+    if (c.atPause) {
       EXPECT_FALSE(fs::exists(path("RARE.001.save")));
       EXPECT_EQ(readFile("err"), "");
     } else {
-      EXPECT_EQ(readFile("RARE.001.save"), c.atPause ? exampleFile : changedFile);
+      EXPECT_EQ(readFile("RARE.001.save"), changedFile);
       EXPECT_EQ(readFile("err"), rescueNotice);
     }
   }
@@ -158,13 +164,14 @@ TEST_F(BinaryTest, TerminalGoingAwayKeepsTheWork) {
   writeFile("RARE.001", exampleFile);
   PtySession session(options());
   ASSERT_TRUE(session.waitFor("push a key"));
+  ASSERT_TRUE(changeQuantity(session));
   session.send("3");
   ASSERT_TRUE(session.waitFor("enter number? 3"));
   session.closeTerminal();
 
   EXPECT_EQ(session.waitExit(), 129);  // a hang-up, however it was noticed
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
-  EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
 }
 
 // A file-size limit fails the save as a full disk would; the work stays, and
@@ -214,6 +221,9 @@ TEST_F(BinaryTest, SecondRunIsRefusedWhileTheFirstWorksOnAndSaves) {
   PtySession second(options("err2"));
   ASSERT_TRUE(second.waitFor("Hit any key to return to system"));
   EXPECT_EQ(second.line(2), "Permission denied");
+  EXPECT_EQ(second.line(3), "another run of binwise is using this data file");
+  EXPECT_EQ(second.line(4), "");
+  EXPECT_EQ(second.line(5), "Hit any key to return to system");
   EXPECT_EQ(dismissReport(second), 1);
   EXPECT_EQ(readFile("err2"),
             "binwise: RARE.001: Permission denied\n"
@@ -269,13 +279,15 @@ TEST_F(BinaryTest, DataFileThatCannotBeReadEndsTheRunAndStaysAsItIs) {
   writeFile("RARE.001", exampleFile);
   ASSERT_EQ(chmod(path("RARE.001").c_str(), 0), 0);
   PtyOptions o = options("err2");
+  std::optional<ProgramAsUser> nobody;
   if (geteuid() == 0) {
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
-      GTEST_SKIP() << "setpriv cannot run a program as the user nobody, so no file is unreadable to the super-user";
-    }
     ASSERT_EQ(chmod(directory.c_str(), 0777), 0);  // for nobody's standard error
-    o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    o.argv[0] = "/usr/bin/setpriv";
+    nobody.emplace(OtherUser{}, BINWISE_BINARY, directory);
+    if (!nobody->unavailable().empty()) {
+      GTEST_SKIP() << nobody->unavailable() << ", and no file is unreadable to the super-user";
+    }
+    o = options("err2", "", nobody->program());
+    o.argv = nobody->command(o.argv);
   }
   PtySession session(o);
   ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
@@ -486,6 +498,92 @@ TEST_F(BinaryTest, LocalesWithoutUtf8ShowTheScreensAndTakeTypedCharacters) {
   EXPECT_EQ(session.waitExit(), 0);
   EXPECT_NE(readFile("RARE.001").find("\"\x82T                             \""), std::string::npos)
       << readFile("RARE.001");
+}
+
+// The system calls of a change, as strace sees them on the real program:
+// once the key that completes a change is read, the rescue file's new
+// contents are flushed, renamed into place and the directory flushed before
+// anything more is written to the terminal, the next prompt included.
+TEST_F(BinaryTest, ChangeIsOnTheDiskBeforeTheNextPromptIsWritten) {
+  if (std::system("strace -o /dev/null true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "strace cannot trace a program here (scripts/setup.sh test installs it)";
+  }
+  writeFile("RARE.001", exampleFile);
+  PtyOptions o = options();
+  o.argv = {"/bin/sh", "-c",
+            "exec strace -o \"$1\" -e trace=openat,read,write,fsync,fdatasync,rename,renameat,renameat2 \"$0\" "
+            "2>err",
+            BINWISE_BINARY, path("trace")};
+  // A leak checker in the build cannot work under a tracer; the rest of the
+  // checks stay.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.environment = {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
+  PtySession session(o);
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("3\r");
+  ASSERT_TRUE(session.waitFor(" change part quantities"));
+  // Two quantities: the rescue file made, then replaced.
+  for (const char* quantity : {"7", "8"}) {
+    session.send("1\r");
+    ASSERT_TRUE(session.waitFor("just push enter to quit"));
+    session.send("XY-9\r");
+    ASSERT_TRUE(session.waitFor("new quantity?"));
+    session.pump(100);
+    session.send(std::string(quantity) + "\r");
+    // The next pass: a cleared screen, the part number asked for again.
+    for (int waited = 0; session.line(5) != "" && waited < 10000; waited += 20) session.pump(20);
+    ASSERT_EQ(session.line(3), "enter part number    ?");
+    session.send("\r");
+    ASSERT_TRUE(session.waitFor(" change part quantities"));
+  }
+  session.send("5\r6\r");
+  EXPECT_EQ(session.waitExit(), 0) << readFile("err");
+
+  // The calls in order: what each did, with the descriptors of directories known.
+  enum Call { readKey, terminalWrite, fileFlush, directoryFlush, renameToRescue, other };
+  std::vector<Call> calls;
+  std::set<int> directories;
+  std::istringstream trace(readFile("trace"));
+  for (std::string line; std::getline(trace, line);) {
+    const std::size_t result = line.rfind(" = ");
+    const int value = result == std::string::npos ? -1 : std::atoi(line.c_str() + result + 3);
+    auto fdOf = [&](std::string_view call) { return std::atoi(line.c_str() + line.find(call) + call.size()); };
+    Call call = other;
+    if (line.find("openat(") != std::string::npos) {
+      if (line.find("O_DIRECTORY") != std::string::npos) {
+        directories.insert(value);
+      } else {
+        directories.erase(value);
+      }
+    } else if (line.find("read(0,") != std::string::npos) {
+      call = readKey;
+    } else if (line.find("write(1,") != std::string::npos) {
+      call = terminalWrite;
+    } else if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) {
+      const int fd = fdOf(line.find("fsync(") != std::string::npos ? "fsync(" : "fdatasync(");
+      call = directories.count(fd) ? directoryFlush : fileFlush;
+    } else if (line.find("rename") != std::string::npos && line.find(", \"RARE.001.save\"") != std::string::npos) {
+      call = renameToRescue;
+    }
+    if (call != other) calls.push_back(call);
+  }
+  int changes = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i] != renameToRescue) continue;
+    ++changes;
+    SCOPED_TRACE("change " + std::to_string(changes));
+    std::size_t key = i;
+    while (key > 0 && calls[key] != readKey) --key;
+    std::size_t flushed = i;
+    while (flushed < calls.size() && calls[flushed] != directoryFlush) ++flushed;
+    ASSERT_LT(flushed, calls.size()) << "the directory is flushed";
+    EXPECT_NE(std::find(calls.begin() + key, calls.begin() + i, fileFlush), calls.begin() + i)
+        << "the new contents are flushed before the rename";
+    EXPECT_EQ(std::find(calls.begin() + key, calls.begin() + flushed, terminalWrite), calls.begin() + flushed)
+        << "nothing reaches the terminal between the key and the flushes";
+    EXPECT_NE(std::find(calls.begin() + flushed, calls.end(), terminalWrite), calls.end()) << "the next prompt";
+  }
+  EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

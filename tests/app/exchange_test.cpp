@@ -2,19 +2,30 @@
 // binwise --export and binwise --import, run without a terminal beside the
 // data file, and beside a run that holds it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "maintenance/inventory_import.h"
+#include "store/csv.h"
 #include "store/data_file.h"
 #include "store/inventory_table.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
+
+extern char** environ;
 
 namespace {
 
@@ -24,6 +35,47 @@ const std::string columns = "\xEF\xBB\xBFPart number,Bin,Have,Want,Need,Price,De
 const std::string exampleCsv = columns +
                                "AB-1234,A12,5,10,5,12.50,DRUM UNIT\r\n"
                                "XY-9,B3,0,2.5,2,7,FUSER LAMP\r\n";
+
+// The most resident memory a command may take, whatever the files it reads:
+// the program itself takes about a megabyte, a CSV file at most csvFileLimit.
+constexpr long peakMemoryLimitKiB = 20 * 1024;
+
+// The sanitizers' own memory would hide the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryIsTheProgramsOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memoryIsTheProgramsOwn = false;
+#else
+constexpr bool memoryIsTheProgramsOwn = true;
+#endif
+#else
+constexpr bool memoryIsTheProgramsOwn = true;
+#endif
+
+void expectWithinMemoryLimit(long peakKiB, const std::string& what) {
+  if (!memoryIsTheProgramsOwn) return;
+  EXPECT_GT(peakKiB, 0) << what;
+  EXPECT_LT(peakKiB, peakMemoryLimitKiB) << what;
+}
+
+// The text pattern repeated to exactly size bytes.
+std::string repeatedTo(const std::string& start, const std::string& pattern, std::size_t size) {
+  std::string text = start;
+  while (text.size() < size) text += pattern;
+  text.resize(size);
+  return text;
+}
+
+std::string repeated(const std::string& pattern, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += pattern;
+  return text;
+}
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 const char* const inUse = "binwise: RARE.001: another run of binwise is using this data file; quit it first\n";
 
@@ -55,11 +107,67 @@ class ExchangeTest : public InWorkDirectory {
   }
   std::string csvPath() const { return (scratch / "parts.csv").string(); }
 
+  // Runs the shell command line with the program as $0 and file as $1, under
+  // a limit of address space (of resident memory under the sanitizers,
+  // which reserve address space of their own), so that a command that kept
+  // all it reads fails soon instead of taking the machine's memory; peakKiB
+  // is set to the peak resident memory of the command line.
+  ProgramRun runBounded(const std::string& commandLine, const std::string& file, long& peakKiB) {
+    const std::string peakFile = (scratch / "peak").string();
+    const std::string limit = memoryIsTheProgramsOwn
+                                  ? "ulimit -v 1048576 && "
+                                  : "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=1024\" && ";
+    ProgramRun ran = runProgram(PEAK_MEMORY, {peakFile, "/bin/sh", "-c", limit + commandLine, BINWISE_BINARY, file},
+                                directory, scratch);
+    peakKiB = std::stol("0" + readFile(peakFile));
+    return ran;
+  }
+
+  // Runs the program as run does, but with its standard output a pipe that
+  // nobody reads any more and SIGPIPE as a shell leaves it, which ends the
+  // program at its first write there unless it is ignored.
+  ProgramRun runIntoClosedPipe(const std::vector<std::string>& arguments) {
+    int ends[2];
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    const std::string errPath = (scratch / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> all = {BINWISE_BINARY};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ProgramRun ran;
+    pid_t child = -1;
+    int failed = posix_spawn(&child, BINWISE_BINARY, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (failed != 0) return ran;
+    int status = 0;
+    waitpid(child, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ran.err = readFile(errPath);
+    return ran;
+  }
+
   fs::path scratch;
 };
 
 // A file the program wrote, with every kind of field, goes out and comes
-// back byte for byte; the import keeps the file it replaced as the backup.
+// back byte for byte: the import has nothing to write, and says so.
 TEST_F(ExchangeTest, ExportThenImportGivesTheSameDataFileByteForByte) {
   fillEveryKindOfItem(tableCapacity);
   saveDataFile();
@@ -78,10 +186,9 @@ TEST_F(ExchangeTest, ExportThenImportGivesTheSameDataFileByteForByte) {
   ProgramRun imported = run({"--import", csvPath()});
   EXPECT_EQ(imported.status, 0);
   EXPECT_EQ(imported.err, "");
-  EXPECT_EQ(imported.out, "RARE.001: 701 items from " + csvPath() + "; the file it replaced is RARE.001.bak\n");
+  EXPECT_EQ(imported.out, "RARE.001: 701 items from " + csvPath() + ", the same as it held; nothing written\n");
   EXPECT_EQ(readFile("RARE.001"), written);
-  EXPECT_EQ(readFile("RARE.001.bak"), written);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << "no backup of the same list";
 }
 
 // The technician's edits in the sheet come back; the name and number stay,
@@ -119,10 +226,13 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
             "binwise: parts.csv:4: Have \"five\" is not a number\n");
 
   fs::create_directory("sheets");
+  // A sheet whose items were lost would empty the list.
+  writeFile("names.csv", columns + ",,,,,,\r\n" + columns);
   const struct {
     const char* file;
     const char* err;
   } unreadable[] = {
+      {"names.csv", "binwise: names.csv: no items under the column names; importing it would empty the list\n"},
       {"missing.csv", "binwise: missing.csv: No such file or directory\n"},
       {"sheets", "binwise: sheets: Is a directory\n"},
       {"\x1b[2J.csv", "binwise: ?[2J.csv: No such file or directory\n"},
@@ -133,7 +243,146 @@ TEST_F(ExchangeTest, RefusedImportNamesEveryBadLineAndLeavesTheDataFile) {
     EXPECT_EQ(ran.err, c.err);
   }
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "parts.csv", "sheets"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "names.csv", "parts.csv", "sheets"}));
+}
+
+// The wrong sheet imported, then a run that only looks and quits: the backup
+// still holds the list before the import, the data file the import's.
+TEST_F(ExchangeTest, LookingAfterAWrongImportKeepsTheListBeforeItInTheBackup) {
+  writeFile("RARE.001", exampleFile);
+  writeFile(csvPath(), columns + "WRONG-1,A1,1,2,,1.00,SOMEONE ELSE'S SHEET\r\n");
+  ASSERT_EQ(run({"--import", csvPath()}).status, 0);
+  const std::string imported = readFile("RARE.001");
+  ASSERT_EQ(readFile("RARE.001.bak"), exampleFile);
+  const struct timespec longAgo[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  for (const char* file : {"RARE.001", "RARE.001.bak"}) ASSERT_EQ(utimensat(AT_FDCWD, file, longAgo, 0), 0);
+
+  PtyOptions options;
+  options.argv = {BINWISE_BINARY};
+  options.directory = directory.string();
+  PtySession session(options);
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("\r");
+  ASSERT_TRUE(session.waitFor("enter number?"));
+  session.send("6\r");
+  ASSERT_EQ(session.waitExit(), 0);
+
+  EXPECT_EQ(readFile("RARE.001"), imported);
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+  for (const char* file : {"RARE.001", "RARE.001.bak"}) {
+    struct stat status {};
+    ASSERT_EQ(stat(file, &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, longAgo[1].tv_sec) << file << " was written";
+  }
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+}
+
+// The names on the import's lines reach the terminal only as shown text: a
+// data file reached through a link into a folder whose name holds ESC and C1
+// sequences (a title set, the screen cleared, a colour), and a CSV file there
+// named with a C1 control, do nothing to the terminal.
+TEST_F(ExchangeTest, NamesOnTheImportsLinesDoNothingToTheTerminal) {
+  const std::string hostile =
+      "\x1b]0;owned\x07\x1b[2J\xC2\x9B"
+      "31m\x9B"
+      "0m\xC3\xA9";
+  const std::string shownFolder = (scratch / "?]0;owned??[2J?31m?0m\xC3\xA9").string();
+  const fs::path folder = scratch / hostile;
+  fs::create_directory(folder);
+  writeFile(folder / "RARE.001", exampleFile);
+  fs::create_symlink(folder / "RARE.001", "RARE.001");
+  const std::string csv = (folder / "parts\xC2\x85.csv").string();
+  // One quantity counted anew, so that the import writes.
+  writeFile(csv, columns + "AB-1234,A12,6,10,4,12.50,DRUM UNIT\r\nXY-9,B3,0,2.5,2,7,FUSER LAMP\r\n");
+
+  ProgramRun imported = run({"--import", csv});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  EXPECT_EQ(imported.out, "RARE.001: 2 items from " + shownFolder + "/parts?.csv; the file it replaced is " +
+                              shownFolder + "/RARE.001.bak\n");
+  EXPECT_EQ(readFile(folder / "RARE.001.bak"), exampleFile);
+
+  // A backup that cannot be kept is named on standard error the same way.
+  writeFile(folder / "RARE.001", exampleFile);
+  fs::remove(folder / "RARE.001.bak");
+  fs::create_directories(folder / "RARE.001.bak" / "kept");
+  ProgramRun refused = run({"--import", csv});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "binwise: " + shownFolder + "/RARE.001.bak: Path/File access error\n");
+  EXPECT_EQ(readFile(folder / "RARE.001"), exampleFile);
+}
+
+// A script takes status 1 to mean that nothing changed: an import that has
+// replaced the data file ends with status 0 even when its line cannot be
+// written (a full disk, a reader that has gone), and gives the line on
+// standard error instead; a refused import still ends with status 1.
+TEST_F(ExchangeTest, ImportThatReplacedTheDataFileSucceedsWhenItsLineIsLost) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  const std::string imported =
+      "\"A TECHNICIAN   \",\"17  \",1,1,\"no                             \",\"no      \"\r\n"
+      "\"NEW-1          \",\"A1  \",1,2,\"NEW                            \",\"1.00    \"\r\n";
+  const std::string lost = "binwise: RARE.001: 1 item from " + csvPath() + "; the file it replaced is RARE.001.bak\n";
+  const std::string refusal = "binwise: " + csvPath() + ":2: Have \"five\" is not a number\n";
+  const struct {
+    const char* what;
+    bool closedPipe;  // else /dev/full
+    std::string csvRow;
+    int status;
+    std::string err;
+    std::string dataFile;
+  } cases[] = {
+      {"into a full disk", false, "NEW-1,A1,1,2,,1.00,NEW", 0,
+       "binwise: standard output: No space left on device\n" + lost, imported},
+      {"into a closed pipe", true, "NEW-1,A1,1,2,,1.00,NEW", 0, "binwise: standard output: Broken pipe\n" + lost,
+       imported},
+      {"refused, into a full disk", false, "NEW-1,A1,five,2,,1.00,NEW", 1, refusal, std::string(exampleFile)},
+      {"refused, into a closed pipe", true, "NEW-1,A1,five,2,,1.00,NEW", 1, refusal, std::string(exampleFile)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("RARE.001", exampleFile);
+    fs::remove("RARE.001.bak");
+    writeFile(csvPath(), columns + c.csvRow + "\r\n");
+    ProgramRun ran =
+        c.closedPipe ? runIntoClosedPipe({"--import", csvPath()}) : run({"--import", csvPath()}, "/dev/full");
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.err, c.err);
+    EXPECT_EQ(readFile("RARE.001"), c.dataFile);
+  }
+
+  // An export that cannot be written all is no success either way.
+  ProgramRun exported = runIntoClosedPipe({"--export"});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "binwise: standard output: Broken pipe\n");
+}
+
+// A count and a delivery through the program: their lines on standard
+// output, and, once the data file is replaced, status 0 even when those
+// lines are lost.
+TEST_F(ExchangeTest, CountAndDeliveryFromTheCommandLine) {
+  writeFile("RARE.001", exampleFile);
+  writeFile(csvPath(), "Part number,Have\r\nXY-9,3\r\n");
+  ProgramRun counted = run({"--count", csvPath()});
+  EXPECT_EQ(counted.status, 0) << counted.err;
+  EXPECT_EQ(counted.err, "");
+  EXPECT_EQ(counted.out,
+            "XY-9: 0 on hand, now 3\n"
+            "RARE.001: 1 item counted, 1 changed; the file it replaced is RARE.001.bak\n");
+  const std::string afterCount = readFile("RARE.001");
+  EXPECT_NE(afterCount.find("\"XY-9           \",\"B3  \",3,2.5,"), std::string::npos) << afterCount;
+  EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  writeFile(csvPath(), "Part number,Received\r\nXY-9,2\r\n");
+  ProgramRun received = run({"--receive", csvPath()}, "/dev/full");
+  EXPECT_EQ(received.status, 0);
+  EXPECT_EQ(received.err,
+            "binwise: standard output: No space left on device\n"
+            "binwise: XY-9: 3 on hand, now 5\n"
+            "binwise: RARE.001: 1 item received, 1 changed; the file it replaced is RARE.001.bak\n");
+  EXPECT_NE(readFile("RARE.001").find("\"XY-9           \",\"B3  \",5,2.5,"), std::string::npos);
+  EXPECT_EQ(readFile("RARE.001.bak"), afterCount);
 }
 
 // No data file: neither command makes one; the import says how to get one.
@@ -235,6 +484,109 @@ TEST_F(ExchangeTest, ImportIsRefusedWhileTheProgramRuns) {
             "\"A TECHNICIAN   \",\"17  \",1,1,\"no                             \",\"no      \"\r\n"
             "\"NEW-1          \",\"A1  \",1,2,\"NEW                            \",\"1.00    \"\r\n");
   EXPECT_EQ(readFile(scratch / "run-err"), "");
+}
+
+// An interrupted run's work waits to be offered back: the import would slip
+// in under it, and is refused until a start has settled it.
+TEST_F(ExchangeTest, ImportIsRefusedWhileAnInterruptedRunsWorkWaits) {
+  writeFile("RARE.001", exampleFile);
+  writeFile("RARE.001.save", exampleFile);
+  writeFile(csvPath(), columns + "NEW-1,A1,1,2,,1.00,NEW\r\n");
+
+  ProgramRun refused = run({"--import", csvPath()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "binwise: RARE.001.save: the work of an interrupted run waits here; start binwise, which offers it "
+            "back, then import\n");
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
+  EXPECT_EQ(readFile("RARE.001"), exampleFile);
+
+  fs::remove("RARE.001.save");
+  EXPECT_EQ(run({"--import", csvPath()}).status, 0);
+}
+
+// The CSV file named is read up to a limit, pipes and devices too, and its
+// rows one at a time: no file makes the import hold more than a few times
+// the limit, and what is too big is refused, naming the limit.
+TEST_F(ExchangeTest, ImportOfAnyFileStaysWithinItsMemory) {
+  writeFile("RARE.001", exampleFile);
+  const std::string tooLarge = "larger than 4 MB (4000000 bytes), the most a CSV file may hold";
+  const std::string header = "Part number,Bin,Have,Want,Need,Price,Description\r\n";
+  // A quoted description of e acute and a doubled double quote, again and again.
+  const std::string descriptionRow = "Part number,Description\r\nP-1,\"";
+  const std::size_t quotedPairs = (csvFileLimit - descriptionRow.size() - 1) / 4;
+  const struct {
+    const char* what;
+    std::string commandLine;
+    std::string file;      // written to the CSV file before the run, when not empty
+    std::string firstErr;  // the first line on standard error
+  } cases[] = {
+      {"an endless device", "exec \"$0\" --import /dev/zero", "", "binwise: /dev/zero: " + tooLarge},
+      {"random bytes", "exec \"$0\" --import /dev/urandom", "", "binwise: /dev/urandom: " + tooLarge},
+      {"an endless pipe", "yes 'P-1,B1,1,2,,1.00,PART' | exec \"$0\" --import /dev/stdin", "",
+       "binwise: /dev/stdin: " + tooLarge},
+      {"a file one byte over the limit", "exec \"$0\" --import \"$1\"",
+       repeatedTo(header, "P-1,B1,1,2,,1.00,PART\r\n", csvFileLimit + 1), "binwise: " + csvPath() + ": " + tooLarge},
+      // Within the limit, each made to cost the most memory as rows.
+      {"one row of the most fields", "exec \"$0\" --import \"$1\"", repeatedTo(header, ",", csvFileLimit),
+       "binwise: " + csvPath() + ":2: more than 1024 fields"},
+      {"the most rows, every one a problem", "exec \"$0\" --import \"$1\"", repeatedTo(header, "a\"\n", csvFileLimit),
+       "binwise: " + csvPath() + ":2: a double quote inside a field that does not begin with one"},
+      {"the most items", "exec \"$0\" --import \"$1\"", repeatedTo("Part number\r\n", "x\n", csvFileLimit),
+       "binwise: " + csvPath() + ":703: item 702: at most 701 items fit"},
+      {"one quantity as long as the file", "exec \"$0\" --import \"$1\"",
+       repeatedTo("Part number,Have\r\nP-1,x", "1", csvFileLimit),
+       "binwise: " + csvPath() + ":2: Have \"x" + std::string(63, '1') + "...\" is not a number"},
+      {"one description as long as the file", "exec \"$0\" --import \"$1\"",
+       descriptionRow + repeated("\xC3\xA9\"\"", quotedPairs) + "\"",
+       "binwise: " + csvPath() + ":2: Description is " + std::to_string(2 * quotedPairs) +
+           " characters, at most 31 fit"},
+  };
+  for (const auto& c : cases) {
+    if (!c.file.empty()) writeFile(csvPath(), c.file);
+    long peakKiB = 0;
+    ProgramRun ran = runBounded(c.commandLine, csvPath(), peakKiB);
+    EXPECT_EQ(ran.status, 1) << c.what;
+    EXPECT_EQ(ran.out, "") << c.what;
+    EXPECT_EQ(ran.err.substr(0, ran.err.find('\n')), c.firstErr) << c.what;
+    EXPECT_LE(lineCount(ran.err), importProblemsListed + 1) << c.what;
+    expectWithinMemoryLimit(peakKiB, c.what);
+    EXPECT_EQ(readFile("RARE.001"), exampleFile) << c.what;
+  }
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
+}
+
+// The data file is read a chunk at a time into the table, whose capacity
+// ends a file of more records: no data file makes either command that reads
+// it hold more than a little memory.
+TEST_F(ExchangeTest, DataFileOfAnySizeIsReadWithinTheCommandsMemory) {
+  writeFile(csvPath(), exampleCsv);
+  const std::size_t huge = 64'000'000;
+  const struct {
+    const char* what;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"a million records",
+       repeatedTo(std::string(exampleFile.substr(0, exampleFile.find('\n') + 1)), ",,,,,\r\n",
+                  exampleFile.find('\n') + 1 + 7'000'000),
+       "The data file holds more than 701 items"},
+      {"a text field that is never closed", repeatedTo("\"", "x", huge), "Input past end of file"},
+      {"a number field of the whole file", repeatedTo("\"A\",\"1\",", "1", huge), "Overflow"},
+  };
+  for (const auto& c : cases) {
+    writeFile("RARE.001", c.file);
+    for (const char* command : {"--export", "--import \"$1\""}) {
+      long peakKiB = 0;
+      ProgramRun ran = runBounded(std::string("exec \"$0\" ") + command, csvPath(), peakKiB);
+      std::string where = std::string(c.what) + ", " + command;
+      EXPECT_EQ(ran.status, 1) << where;
+      EXPECT_EQ(ran.err, "binwise: RARE.001: " + std::string(c.message) + "\n") << where;
+      expectWithinMemoryLimit(peakKiB, where);
+    }
+  }
+  fs::remove("RARE.001");
 }
 
 }  // namespace

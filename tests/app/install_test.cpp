@@ -1,8 +1,8 @@
 // Installing like a Unix program, as the README says: `cmake --install
-// --strip` into a fresh prefix puts the program in bin/ and its man page in
-// share/man/man1/, the page renders and lints cleanly at 80 columns, the
-// installed program is the real one, and the install manifest takes it all
-// away again.
+// --strip` into a fresh prefix puts the program in bin/, its man page in
+// share/man/man1/ and its bash completion where bash-completion finds it,
+// the page renders and lints cleanly at 80 columns, the installed program is
+// the real one, and the install manifest takes it all away again.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -45,6 +45,9 @@ int shell(const std::string& command) {
 }
 
 bool haveCommand(const char* name) { return shell(std::string("command -v ") + name + " >/dev/null 2>&1") == 0; }
+
+constexpr const char* completionFile = "share/bash-completion/completions/binwise";
+constexpr const char* bashCompletion = "/usr/share/bash-completion/bash_completion";
 
 class Installed : public ::testing::Test {
  protected:
@@ -100,18 +103,26 @@ TEST_F(Installed, InstalledProgramAnswersItsVersion) {
   EXPECT_EQ(readFile(out), "binwise " BINWISE_VERSION "\n");
 }
 
-// The README's uninstall: xargs rm < install_manifest.txt.
-TEST_F(Installed, ManifestTakesEverythingInstalledAway) {
+// bash-completion loads the installed completion by the command's name, from
+// the prefix's share/ when that is among the system's data directories (a
+// package's /usr) and from the user's own (~/.local/share for an install
+// into ~/.local, as the README's).
+TEST_F(Installed, BashCompletionFindsTheCompletion) {
   ASSERT_EQ(installStatus, 0);
-  const fs::path manifest = prefix / "install_manifest.txt";
-  std::set<std::string> listed;
-  std::istringstream lines(readFile(manifest));
-  for (std::string line; std::getline(lines, line);) listed.insert(line);
-  EXPECT_EQ(listed, (std::set<std::string>{(prefix / "bin" / "binwise").string(),
-                                           (prefix / "share" / "man" / "man1" / "binwise.1").string()}));
-  ASSERT_EQ(shell("xargs rm < '" + manifest.string() + "'"), 0);
-  EXPECT_FALSE(fs::exists(prefix / "bin" / "binwise"));
-  EXPECT_FALSE(fs::exists(prefix / "share" / "man" / "man1" / "binwise.1"));
+  if (!fs::exists(bashCompletion))
+    GTEST_SKIP() << "no bash-completion on this machine (scripts/setup.sh test installs it)";
+  ASSERT_TRUE(fs::is_regular_file(prefix / completionFile));
+  const std::string share = (prefix / "share").string(), nowhere = (prefix / "nowhere").string();
+  for (const std::string& where : {"XDG_DATA_DIRS='" + share + "' XDG_DATA_HOME='" + nowhere + "'",
+                                   "XDG_DATA_DIRS='" + nowhere + "' XDG_DATA_HOME='" + share + "'"}) {
+    SCOPED_TRACE(where);
+    const std::string out = (prefix / "complete.txt").string();
+    EXPECT_EQ(shell("env -u BASH_COMPLETION_USER_DIR " + where + " bash -c '. " + bashCompletion +
+                    " && __load_completion binwise && complete -p binwise' >'" + out + "' 2>&1"),
+              0)
+        << readFile(out);
+    EXPECT_EQ(readFile(out), "complete -F _binwise binwise\n");
+  }
 }
 
 // Without a terminal the installed program reports the failure on standard
@@ -152,8 +163,8 @@ TEST_F(Installed, ManPageRendersCleanly) {
   // The sections in the usual order, the program's own after DESCRIPTION.
   std::size_t at = 0;
   for (const char* heading :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "SPREADSHEETS", "TYPING AN ENTRY", "PRINTING",
-        "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT", "FILES", "AUTHORS", "SEE ALSO"}) {
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DATA FILE", "SPREADSHEETS", "COUNT AND DELIVERY SHEETS",
+        "TYPING AN ENTRY", "PRINTING", "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT", "FILES", "AUTHORS", "SEE ALSO"}) {
     std::size_t found = text.find(std::string("\n") + heading + "\n");
     EXPECT_NE(found, std::string::npos) << heading;
     EXPECT_GE(found, at) << heading << " out of order";
@@ -170,7 +181,8 @@ TEST_F(Installed, ManPageRendersCleanly) {
   }
   for (const char* phrase :
        {"RARE.001.save", "lp(1)", "130", "--help", "--version", "80 columns by 24 lines", "iconv -f CP437 -t UTF-8",
-        "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY", "--export", "--import file.csv", "RARE.001.bak",
+        "lpoptions -d", "LPDEST", "NO_COLOR", "ESCDELAY", "--export [file]", "--import [--as-is] file.csv",
+        "--count file.csv", "--receive file.csv", "--as-is takes every row as it stands", "RARE.001.bak",
         "mv RARE.001.bak RARE.001", "Part number,Bin,Have,Want,Need,Price,Description"}) {
     EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
   }
@@ -188,6 +200,22 @@ TEST_F(Installed, ManPageLintsClean) {
   const std::string out = (prefix / "lint.txt").string();
   EXPECT_EQ(shell("mandoc -Tlint '" + page + "' >'" + out + "' 2>&1"), 0);
   EXPECT_EQ(readFile(out), "");
+}
+
+// The README's uninstall: xargs rm < install_manifest.txt. Last, as it takes
+// away what the tests above read when they run in one process.
+TEST_F(Installed, ManifestTakesEverythingInstalledAway) {
+  ASSERT_EQ(installStatus, 0);
+  const fs::path manifest = prefix / "install_manifest.txt";
+  std::set<std::string> listed;
+  std::istringstream lines(readFile(manifest));
+  for (std::string line; std::getline(lines, line);) listed.insert(line);
+  const std::set<std::string> installed = {(prefix / "bin" / "binwise").string(),
+                                           (prefix / "share" / "man" / "man1" / "binwise.1").string(),
+                                           (prefix / completionFile).string()};
+  EXPECT_EQ(listed, installed);
+  ASSERT_EQ(shell("xargs rm < '" + manifest.string() + "'"), 0);
+  for (const std::string& file : installed) EXPECT_FALSE(fs::exists(file)) << file;
 }
 
 }  // namespace

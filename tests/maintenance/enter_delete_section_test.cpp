@@ -19,7 +19,7 @@ std::string itemAnswers(const std::string& bin, const std::string& have, const s
   return bin + "\r" + have + "\r" + want + "\r" + price + "\r" + description + "\r";
 }
 
-using EnterDeleteSectionTest = FreshProgram;
+using EnterDeleteSectionTest = InWorkDirectory;
 
 TEST_F(EnterDeleteSectionTest, ItemsEnteredOutOfOrderAreSortedWhenTheMenuReturns) {
   terminal.press("1\r");

@@ -130,6 +130,9 @@ TEST(InventoryImport, EveryRefusalWithItsMessage) {
       {"P1,A1,$5,2,,1.00,D", "Have \"$5\" is not a number"},
       {"P1,A1,5 6x,2,,1.00,D", "Have \"5 6x\" is not a number"},
       {"P1,A1,\"1\x1b[2J\",2,,1.00,D", "Have \"1?[2J\" is not a number"},
+      {"P1,A1,\"1\xC2\x9B"
+       "2J\",2,,1.00,D",
+       "Have \"1?2J\" is not a number"},
       {"P1,A1,1E39,2,,1.00,D", "Have \"1E39\": Overflow"},
       {"P1,A1,1,&H" + std::string(40, 'F') + ",,1.00,D", "Want \"&H" + std::string(40, 'F') + "\": Overflow"},
       {"P1,A1,2.5%,2,,1.00,D", "Have \"2.5%\": Type mismatch"},
@@ -156,6 +159,11 @@ TEST(InventoryImport, EveryRefusalWithItsMessage) {
       {"P1,A1,1,2,,1.00,\"D", "a double quote that is never closed"},
       {"P1,A1,1,2,,1.00", "6 fields where the first row has 7"},
       {"P1,A1,1,2,,1.00,D,", "8 fields where the first row has 7"},
+      // A long cell is quoted by its beginning, cut where a character begins.
+      {"P1,A1,1," + std::string(63, '9') + "x,,1.00,D", "Want \"" + std::string(63, '9') + "x\" is not a number"},
+      {"P1,A1," + std::string(70, '9') + "x,2,,1.00,D", "Have \"" + std::string(64, '9') + "...\" is not a number"},
+      {"P1,A1,1," + std::string(63, '9') + "\xC3\xA9,,1.00,D",
+       "Want \"" + std::string(63, '9') + "...\" is not a number"},
   };
   for (const auto& c : cases) {
     ImportCheck check = checkImport(header + good + c.line + "\r\n" + good, "parts.csv");
@@ -185,6 +193,26 @@ TEST(InventoryImport, HeadersThatNameNoColumnsToImport) {
   }
 }
 
+// The import replaces the whole list: a sheet that names the columns and
+// holds no item (only blank rows or the column names again) would empty it.
+TEST(InventoryImport, ColumnNamesWithoutItemsAreRefused) {
+  const std::string problem = "parts.csv: no items under the column names; importing it would empty the list";
+  const std::string texts[] = {
+      header,
+      "Part number",
+      "\r\nPart number\r\n\r\n",
+      header + ",,,,,,\r\n , ,,,\t,,\r\n",
+      "\xEF\xBB\xBF" + header + "\xEF\xBB\xBF" + header,  // two empty exports joined
+  };
+  for (const std::string& text : texts) {
+    ImportCheck check = checkImport(text, "parts.csv");
+    EXPECT_EQ(check.problems, std::vector<std::string>{problem}) << text;
+    EXPECT_TRUE(check.items.empty());
+  }
+  // One item is a list.
+  EXPECT_EQ(checkImport(header + ",,,,,,\r\nP1,,,,,,\r\n", "parts.csv").problems, std::vector<std::string>{});
+}
+
 // Every bad line is named, in order, with each of its problems; the good
 // lines between them are not.
 TEST(InventoryImport, EveryOffendingLineIsListed) {
@@ -208,6 +236,24 @@ TEST(InventoryImport, EveryOffendingLineIsListed) {
   EXPECT_TRUE(check.items.empty());
 }
 
+// However many problems a file has, the first ones are listed and the
+// others counted on one line.
+TEST(InventoryImport, ManyProblemsAreListedUpToALimitAndTheRestCounted) {
+  std::string text = header;
+  // Two problems on each of 60 lines.
+  for (int row = 0; row < 60; ++row) text += "P1,A12345,x,2,,1.00,D\r\n";
+  ImportCheck check = checkImport(text, "parts.csv");
+  ASSERT_EQ(check.problems.size(), importProblemsListed + 1);
+  EXPECT_EQ(check.problems[0], "parts.csv:2: Bin is 6 characters, at most 4 fit");
+  EXPECT_EQ(check.problems[importProblemsListed - 1], "parts.csv:51: Have \"x\" is not a number");
+  EXPECT_EQ(check.problems.back(), "parts.csv: 20 more problems not listed");
+  EXPECT_TRUE(check.items.empty());
+
+  // Exactly as many as are listed: no further line.
+  text.resize(header.size() + 50 * std::string("P1,A12345,x,2,,1.00,D\r\n").size());
+  EXPECT_EQ(checkImport(text, "parts.csv").problems.size(), importProblemsListed);
+}
+
 TEST(InventoryImport, AtMostATableOfItems) {
   std::string text = "Part number\r\n";
   for (int i = 1; i <= tableCapacity; ++i) text += "P" + std::to_string(i) + "\r\n";
@@ -223,6 +269,59 @@ TEST(InventoryImport, AtMostATableOfItems) {
                                "parts.csv:706: Part number is 20 characters, at most 15 fit",
                            }));
   EXPECT_TRUE(over.items.empty());
+}
+
+// The rows compared with the items the import replaces: part numbers and
+// bins that a spreadsheet changed refuse it, each line named; prices of the
+// same value keep their text. Without the items (--as-is) the rows stand.
+TEST(InventoryImport, RowsAreComparedWithTheItemsTheyReplace) {
+  const std::vector<InventoryRecord> replaced = {
+      itemRecord("00123", "A1", 1, 2, "12.50", "DRUM"),    itemRecord("4711", "0012", 1, 2, "7.00", "LAMP"),
+      itemRecord("123456789012", "B3", 1, 2, "3", "BELT"), itemRecord("AB-1", "C1", 1, 2, ".50", "FUSE"),
+      itemRecord("0456", "C1", 1, 2, "1", "GEAR"),         itemRecord("456", "C1", 1, 2, "1", "GEAR 2"),
+  };
+  const std::string sheet = header +
+                            "123,A1,1,2,,12.5,DRUM\r\n"
+                            "4711,12,1,2,,7,LAMP\r\n"
+                            "1.23457E+11,B3,1,2,,3,BELT\r\n"
+                            "AB-1,C1,1,2,,0.5,FUSE\r\n"
+                            "456,C1,1,2,,1.0,GEAR 2\r\n"
+                            "NEW-1,0.0,1,2,,1.0,NEW\r\n";
+  const std::string advice = "; open the column as text, or import with --as-is";
+  ImportCheck refused = checkImport(sheet, "parts.csv", replaced);
+  EXPECT_EQ(refused.problems,
+            (std::vector<std::string>{
+                "parts.csv:2: Part number \"123\" looks like \"00123\" with its leading zeros dropped by a "
+                "spreadsheet" +
+                    advice,
+                "parts.csv:3: Bin \"12\" looks like \"0012\" with its leading zeros dropped by a spreadsheet" + advice,
+                "parts.csv:4: Part number \"1.23457E+11\" looks like \"123456789012\" shown in E notation by a "
+                "spreadsheet" +
+                    advice,
+            }));
+  EXPECT_TRUE(refused.items.empty());
+
+  // The same rows as they stand, and the rows without the refused ones
+  // compared: prices of the same value keep the old text, of a part number
+  // that matches exactly.
+  ImportCheck asIs = checkImport(sheet, "parts.csv");
+  EXPECT_EQ(asIs.problems, std::vector<std::string>{});
+  ASSERT_EQ(asIs.items.size(), 6u);
+  EXPECT_EQ(asIs.items[0].partNumber.str(), padded("123", 15));
+  EXPECT_EQ(asIs.items[0].price.str(), padded("12.5", 8));
+
+  const std::string kept = header +
+                           "00123,A1,1,2,,12.5,DRUM\r\n"
+                           "4711,0012,1,2,,7,LAMP\r\n"
+                           "AB-1,C1,1,2,,0.5,FUSE\r\n"
+                           "456,C1,1,2,,1.0,GEAR 2\r\n"
+                           "XY-1,C1,1,2,,12.5,OTHER\r\n";
+  ImportCheck compared = checkImport(kept, "parts.csv", replaced);
+  EXPECT_EQ(compared.problems, std::vector<std::string>{});
+  std::vector<std::string> prices;
+  for (const InventoryRecord& item : compared.items) prices.push_back(item.price.str());
+  EXPECT_EQ(prices, (std::vector<std::string>{padded("12.50", 8), padded("7.00", 8), padded(".50", 8), padded("1", 8),
+                                              padded("12.5", 8)}));
 }
 
 using ImportIntoTable = FreshProgram;

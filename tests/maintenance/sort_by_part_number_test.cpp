@@ -125,8 +125,9 @@ TEST(SortByPartNumberTest, LeavesEveryArrangementAsTheExchangeSortDoes) {
     if (program.itemCount + 1 < tableSlots) program.table[program.itemCount + 1].description.assign("past the end");
     InventoryTable expected = program.table;
     exchangeSortDirectly(expected, program.itemCount);
+    const bool moves = tableTexts(expected) != tableTexts(program.table);
 
-    sortByPartNumber();
+    EXPECT_EQ(sortByPartNumber(), moves);
 
     EXPECT_EQ(tableTexts(program.table), tableTexts(expected));
   }
@@ -148,7 +149,7 @@ TEST(SortByPartNumberTest, LeavesATableInOrderAsItIs) {
     SCOPED_TRACE(partNumbers.front());
     listPartNumbers(partNumbers);
     const std::vector<std::string> before = tableTexts(program.table);
-    sortByPartNumber();
+    EXPECT_FALSE(sortByPartNumber());
     EXPECT_EQ(tableTexts(program.table), before);
   }
 }

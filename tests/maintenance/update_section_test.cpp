@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 
 const char* const menuPrompt = " enter number ??";
 
-using UpdateSectionTest = FreshProgram;
+using UpdateSectionTest = InWorkDirectory;
 
 TEST_F(UpdateSectionTest, MenuShowsItsChoicesWithTwoQuestionMarks) {
   EXPECT_RUNS_OUT_OF_KEYS(updateSection());

@@ -10,6 +10,7 @@
 #include "reports/restocking_report.h"
 #include "store/inventory_table.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/zip_entries.h"
 
 namespace {
 
@@ -102,6 +103,36 @@ TEST_F(InventoryExport, NeedIsWhatTheRestockingListPrints) {
     ASSERT_EQ(columns.size(), 5u) << line;
     EXPECT_EQ(columns[4], c.need) << line;
   }
+}
+
+// The workbook's sheet holds the CSV's rows, the texts as text cells that
+// no spreadsheet takes for numbers, the quantities as numbers of the same
+// value.
+class InventoryWorkbook : public InWorkDirectory {};
+
+TEST_F(InventoryWorkbook, TextsAsTextCellsAndQuantitiesAsNumbers) {
+  listItem("00123", "0012", 0.5f, -0.25f, "12.50", "DRUM & <UNIT>");
+  listItem("123456789012", "B3", 12345678, 1e-8f, "7", "\x82");
+  writeFile("parts.xlsx", inventoryWorkbook());
+  const std::string sheet = zipEntries("parts.xlsx")["xl/worksheets/sheet1.xml"];
+  auto text = [](const std::string& cell, const std::string& value) {
+    return "<c r=\"" + cell + "\" s=\"1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + value + "</t></is></c>";
+  };
+  auto number = [](const std::string& cell, const std::string& value) {
+    return "<c r=\"" + cell + "\"><v>" + value + "</v></c>";
+  };
+  std::string columns;
+  const char* names[] = {"Part number", "Bin", "Have", "Want", "Need", "Price", "Description"};
+  for (int i = 0; i < 7; ++i) columns += text(std::string(1, static_cast<char>('A' + i)) + "1", names[i]);
+  const std::string rows = "<row r=\"1\">" + columns + "</row><row r=\"2\">" + text("A2", "00123") +
+                           text("B2", "0012") + number("C2", "0.5") + number("D2", "-0.25") + number("E2", "0") +
+                           text("F2", "12.50") + text("G2", "DRUM &amp; &lt;UNIT&gt;") + "</row><row r=\"3\">" +
+                           text("A3", "123456789012") + text("B3", "B3") + number("C3", "1.234568E+07") +
+                           number("D3", "1E-08") + number("E3", "0") + text("F3", "7") + text("G3", "\xC3\xA9") +
+                           "</row>";
+  EXPECT_NE(sheet.find("<sheetData>" + rows + "</sheetData>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<col min=\"3\" max=\"3\" width=\"8\"/>"), std::string::npos) << "Have is no text column";
+  EXPECT_NE(zipEntries("parts.xlsx")["xl/workbook.xml"].find("<sheet name=\"Parts\""), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "terminal/printer.h"
 #include "tests/support/fixtures.h"
@@ -47,6 +49,25 @@ class PrintingBinaryTest : public InWorkDirectory {
   void choose(PtySession& s, const std::string& choice) {
     ASSERT_TRUE(s.waitFor("enter number?")) << s.screenText();
     s.send(choice + "\r");
+  }
+
+  // From the start to the report of a restocking report that lp fails.
+  void printRestockingToAFailure(PtySession& s) {
+    for (const auto& [prompt, keys] :
+         {std::pair{"push a key", "\r"}, {"enter number?", "4\r"}, {"printer ready?", "y\r"}}) {
+      ASSERT_TRUE(s.waitFor(prompt)) << s.screenText();
+      s.send(keys);
+    }
+    ASSERT_TRUE(s.waitFor("Hit any key to return to main menu")) << s.screenText();
+  }
+
+  // From the failure's report back to the main menu, and quit.
+  void dismissAndQuit(PtySession& s) {
+    s.pump(1000);  // keys typed during the report's brief delay are thrown away
+    s.send("\r");
+    ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
+    choose(s, "6");
+    EXPECT_EQ(s.waitExit(), 0);
   }
 };
 
@@ -114,19 +135,10 @@ TEST_F(PrintingBinaryTest, BothReportsReachLpAsTheirExactBytesUnderTheirTitles) 
 TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
   standIn("cat > /dev/null; echo 'lp: no default destination' >&2; exit 1");
   PtySession s(options());
-  ASSERT_TRUE(s.waitFor("push a key")) << s.screenText();
-  s.send("\r");
-  choose(s, "4");
-  ASSERT_TRUE(s.waitFor("printer ready?")) << s.screenText();
-  s.send("y\r");
-  ASSERT_TRUE(s.waitFor("Hit any key to return to main menu")) << s.screenText();
-  EXPECT_NE(s.screenText().find("Device unavailable"), std::string::npos) << s.screenText();
-  EXPECT_EQ(s.screenText().find("no default destination"), std::string::npos) << s.screenText();
-  s.pump(1000);  // keys typed during the report's brief delay are thrown away
-  s.send("\r");
-  ASSERT_TRUE(s.waitFor("MAIN MENU")) << s.screenText();
-  choose(s, "6");
-  EXPECT_EQ(s.waitExit(), 0);
+  ASSERT_NO_FATAL_FAILURE(printRestockingToAFailure(s));
+  EXPECT_NE(s.screenText().find("Device unavailable\nlp: no default destination\n"), std::string::npos)
+      << s.screenText();
+  ASSERT_NO_FATAL_FAILURE(dismissAndQuit(s));
   // What lp said is told once the terminal is given back.
   EXPECT_EQ(readFile("err"), "binwise: Device unavailable: lp: no default destination\n");
 
@@ -134,6 +146,42 @@ TEST_F(PrintingBinaryTest, RefusingLpLeadsBackToTheMainMenuAndQuitStillSaves) {
   std::string saved = readFile("RARE.001");
   EXPECT_NE(saved.find("\"A12 \",5,10,"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("10.0"), std::string::npos) << saved;
+}
+
+// The screen is all the technician sees while the program runs: lp's first
+// line about the failed job stands under the message, safe to show and one
+// line of the screen at most; standard error tells every line in full once
+// the terminal is given back. Without a word from lp the report is as ever.
+TEST_F(PrintingBinaryTest, FailureReportShowsLpsFirstLineUnderTheMessage) {
+  const std::string said =
+      "lp: \033[2Jqueue \"office\" is paused and rejects jobs until the paper tray on the top floor is filled again";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> report;  // the lines from the message to the invitation
+    std::string err;
+  } cases[] = {
+      {"a reason",
+       "cat > /dev/null; printf '\\n" + said + "  \\r\\nsecond line\\n' >&2; exit 1",
+       {"Device unavailable", ("lp: ?[2J" + said.substr(8)).substr(0, 80), "", "Hit any key to return to main menu"},
+       "binwise: Device unavailable: lp: ?[2J" + said.substr(8) + "\nbinwise: Device unavailable: second line\n"},
+      {"no reason", "cat > /dev/null; exit 1", {"Device unavailable", "", "Hit any key to return to main menu"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("RARE.001", dataFile);
+    standIn(c.body);
+    PtySession s(options());
+    ASSERT_NO_FATAL_FAILURE(printRestockingToAFailure(s));
+    int row = 1;
+    while (row <= 24 && s.line(row) != "Device unavailable") ++row;
+    std::vector<std::string> report;
+    for (std::size_t i = 0; i < c.report.size(); ++i) report.push_back(s.line(row + static_cast<int>(i)));
+    EXPECT_EQ(report, c.report) << s.screenText();
+    EXPECT_EQ(s.cursorRow(), row + static_cast<int>(c.report.size()) - 1);
+    ASSERT_NO_FATAL_FAILURE(dismissAndQuit(s));
+    EXPECT_EQ(readFile("err"), c.err);
+  }
 }
 
 }  // namespace

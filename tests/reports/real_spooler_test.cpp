@@ -21,6 +21,7 @@
 
 #include "terminal/printer.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +193,19 @@ class RealSpooler : public testing::Test {
   }
 };
 
+// The stock report of every item as the queue's device file holds it: the
+// text filter drops each line's trailing blanks; the rest is the report.
+std::string queuedStockReport() {
+  return dateText() +
+         "         inventory listing\r\n"
+         "A TECHNICIAN            17\r\n"
+         "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
+         "\r\n"
+         "AB-1234          A12    5    10   12.50     CAF\x90 UNIT \xEA 5\xF8\r\n"
+         "CD-5             B3     7    7   3.10      \xC9\xCD\xBB BELT \xE6m\r\n"
+         "XY-9             B3     0    2.5   7         FUSER LAMP\r\n";
+}
+
 TEST_F(RealSpooler, StockReportReachesTheQueueAsItsTextUnderItsTitle) {
   PtyOptions o;
   o.argv = {"/bin/sh", "-c", "exec \"$0\" 2>err", BINWISE_BINARY};
@@ -217,16 +231,7 @@ TEST_F(RealSpooler, StockReportReachesTheQueueAsItsTextUnderItsTitle) {
   EXPECT_EQ(readFile(dir / "work" / "err"), "");
 
   ASSERT_TRUE(waitForCompletedJob()) << tail(dir / "log" / "error_log");
-  // The text filter drops each line's trailing blanks; the rest is the report.
-  EXPECT_EQ(readFile(dir / "out"), dateText() +
-                                       "         inventory listing\r\n"
-                                       "A TECHNICIAN            17\r\n"
-                                       "PART#         BIN# HAVE WANT PRICE           DESCRIPTION\r\n"
-                                       "\r\n"
-                                       "AB-1234          A12    5    10   12.50     CAF\x90 UNIT \xEA 5\xF8\r\n"
-                                       "CD-5             B3     7    7   3.10      \xC9\xCD\xBB BELT \xE6m\r\n"
-                                       "XY-9             B3     0    2.5   7         FUSER LAMP\r\n")
-      << tail(dir / "log" / "error_log");
+  EXPECT_EQ(readFile(dir / "out"), queuedStockReport()) << tail(dir / "log" / "error_log");
 
   // The job's title is among its attributes in the scheduler's spool.
   std::string attributes;
@@ -234,6 +239,21 @@ TEST_F(RealSpooler, StockReportReachesTheQueueAsItsTextUnderItsTitle) {
     if (entry.path().filename().string().rfind('c', 0) == 0) attributes += readFile(entry.path());
   }
   EXPECT_NE(attributes.find("Binwise stock report"), std::string::npos);
+}
+
+// The same job from the command line, as cron would print it: no terminal,
+// the queue named by LPDEST.
+TEST_F(RealSpooler, PrintOptionReachesTheQueueWithoutATerminal) {
+  const std::string variables =
+      "PATH=/usr/bin:/bin CUPS_SERVER='" + socket.string() + "' LPDEST=" + queue + " HOME='" + dir.string() + "'";
+  ProgramRun printed =
+      runProgram("/bin/sh", {"-c", "unset PRINTER; " + variables + " exec \"$0\" --print stock", BINWISE_BINARY},
+                 dir / "work", dir / "log");
+  EXPECT_EQ(printed.status, 0);
+  EXPECT_EQ(printed.out, "");
+  EXPECT_EQ(printed.err, "");
+  ASSERT_TRUE(waitForCompletedJob()) << tail(dir / "log" / "error_log");
+  EXPECT_EQ(readFile(dir / "out"), queuedStockReport()) << tail(dir / "log" / "error_log");
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 #include "store/csv.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "store/file_system.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -14,6 +23,14 @@ struct Row {
   Fields fields;
   int line;
 };
+
+// Every row of text, read one after the other.
+std::vector<CsvRow> readCsv(std::string_view text) {
+  std::vector<CsvRow> rows;
+  CsvReader reader = csvReaderOf(text);
+  for (CsvRow row; readCsvRow(reader, row);) rows.push_back(row);
+  return rows;
+}
 
 std::vector<Row> rowsOf(std::string_view text) {
   std::vector<Row> rows;
@@ -105,6 +122,71 @@ TEST(CsvRead, FaultyRowsAreToldAndReadingGoesOnAtTheNextLine) {
       EXPECT_EQ(others[i].line, c.others[i].line);
     }
   }
+}
+
+// The fields beyond the limit are not kept, but read, so that a quoted line
+// end among them does not start a row.
+TEST(CsvRead, RowOfMoreFieldsThanTheLimitIsAFaultAndReadingGoesOnAfterIt) {
+  std::string atLimit = "a";
+  for (std::size_t i = 1; i < csvFieldLimit; ++i) atLimit += ",a";
+  const std::string text = atLimit + "\r\n" + atLimit + ",\"b\r\nc\"\r\nnext\r\n";
+  std::vector<CsvRow> rows = readCsv(text);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].fault, "");
+  EXPECT_EQ(rows[0].fields.size(), csvFieldLimit);
+  EXPECT_EQ(rows[1].line, 2);
+  EXPECT_EQ(rows[1].fault, "more than 1024 fields");
+  EXPECT_EQ(rows[1].fields, rows[0].fields);
+  EXPECT_EQ(rows[2].fault, "");
+  EXPECT_EQ(rows[2].fields, Fields{"next"});
+  EXPECT_EQ(rows[2].line, 4);
+}
+
+// Bytes read through the file-system calls.
+std::size_t bytesRead = 0;
+
+using CsvFile = InWorkDirectory;
+
+// A file is read whole up to the limit and refused beyond it: a file by its
+// size, unread; a pipe or a device by the one byte it gives beyond the limit.
+TEST_F(CsvFile, ReadWholeUpToTheLimitAndNeverFurther) {
+  fileSystem.read = [](int fd, void* buffer, size_t size) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n > 0) bytesRead += static_cast<std::size_t>(n);
+    return n;
+  };
+  writeFile("at.csv", std::string(csvFileLimit, 'a'));
+  writeFile("over.csv", std::string(csvFileLimit + 1, 'a'));
+  ASSERT_EQ(mkdir("sheets", 0755), 0);
+  ASSERT_EQ(mkfifo("endless.csv", 0600), 0);
+  // A writer that goes on until the reader has gone.
+  auto previous = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([] {
+    int fd = open("endless.csv", O_WRONLY | O_CLOEXEC);
+    const std::string rows(4096, '\n');
+    while (fd >= 0 && write(fd, rows.data(), rows.size()) > 0) {
+    }
+    if (fd >= 0) close(fd);
+  });
+  const struct {
+    const char* path;
+    int error;
+    std::size_t bytesRead;
+  } cases[] = {
+      {"endless.csv", EFBIG, csvFileLimit + 1}, {"at.csv", 0, csvFileLimit}, {"over.csv", EFBIG, 0},
+      {"/dev/zero", EFBIG, csvFileLimit + 1},   {"sheets", EISDIR, 0},       {"missing.csv", ENOENT, 0},
+  };
+  for (const auto& c : cases) {
+    bytesRead = 0;
+    std::string text = "left from before";
+    EXPECT_EQ(readCsvFile(c.path, text), c.error) << c.path;
+    EXPECT_EQ(bytesRead, c.bytesRead) << c.path;
+    EXPECT_EQ(text.size(), c.error == 0 ? csvFileLimit : 0u) << c.path;
+  }
+  writer.join();
+  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(csvFileErrorMessage(EFBIG), "larger than 4 MB (4000000 bytes), the most a CSV file may hold");
+  EXPECT_EQ(csvFileErrorMessage(ENOENT), "No such file or directory");
 }
 
 TEST(CsvWrite, FieldsAreQuotedOnlyWhereTheyNeedIt) {

@@ -1,10 +1,12 @@
 // The file a save replaces, kept beside it as the backup: one generation,
-// replaced at the next save, never made from nothing, never touched by a
-// save that fails.
+// replaced at the next save that changes the file, never made from nothing,
+// never touched by a save that fails or has nothing to change.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -52,6 +54,7 @@ TEST_F(DataFileBackup, HoldsTheFileBeforeTheLastSave) {
 TEST_F(DataFileBackup, IsNamedAfterTheFileTheDataFileIs) {
   writeFile("rare.001", exampleFile);
   ASSERT_TRUE(loadDataFile());
+  program.techName = "FOUND";
   saveDataFile();
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"rare.001", "rare.001.bak"}));
   EXPECT_EQ(backupFileName(), "rare.001.bak");
@@ -73,6 +76,104 @@ TEST_F(DataFileBackup, IsNamedAfterTheFileTheDataFileIs) {
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "store"}));
 }
 
+// Marks a file as last changed long ago, so that any write shows in its time.
+void ageFile(const char* path) {
+  const struct timespec longAgo[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path, longAgo, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// What a file is on the disk, to see that a save left it alone.
+struct FileOnDisk {
+  std::string bytes;
+  ino_t inode = 0;
+  std::int64_t modified = 0;  // in nanoseconds
+  mode_t mode = 0;
+  bool operator==(const FileOnDisk&) const = default;
+};
+
+FileOnDisk onDisk(const char* path) {
+  struct stat status {};
+  if (stat(path, &status) != 0) return {};
+  return {readFile(path), status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec,
+          status.st_mode & 07777};
+}
+
+// A quit without changes must not turn the backup into a second copy of the
+// same list: the backup would lose the list before the last change. Only a
+// file of the very same bytes counts as unchanged.
+TEST_F(DataFileBackup, SaveOfTheSameBytesWritesNothingAndKeepsTheBackup) {
+  std::string sameSizeOneByteOff(exampleFile);
+  sameSizeOneByteOff[sameSizeOneByteOff.find("5,10")] = '6';
+  const struct {
+    const char* name;
+    std::string held;  // the data file before the save
+    mode_t mode;
+    bool written;
+  } cases[] = {
+      {"the same bytes", std::string(exampleFile), 0644, false},
+      {"the same bytes, read-only", std::string(exampleFile), 0444, false},
+      {"one byte off", sameSizeOneByteOff, 0644, true},
+      {"one byte short", std::string(exampleFile.substr(0, exampleFile.size() - 1)), 0644, true},
+      {"a line more", std::string(exampleFile) + std::string(exampleFile.substr(0, 80)), 0644, true},
+      {"the same list, ended by Ctrl-Z", std::string(exampleFile) + "\x1a", 0644, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("RARE.001");
+    writeFile("RARE.001", c.held);
+    writeFile("RARE.001.bak", "the list before the last change");
+    ASSERT_EQ(chmod("RARE.001", c.mode), 0);
+    ageFile("RARE.001");
+    ageFile("RARE.001.bak");
+    const FileOnDisk file = onDisk("RARE.001"), backup = onDisk("RARE.001.bak");
+    resetProgramState();
+    fillExample();
+
+    EXPECT_EQ(saveDataFile(), c.written);
+
+    EXPECT_EQ(program.table[0].partNumber.str(), "A TECHNICIAN   ") << "the header record is filled either way";
+    EXPECT_EQ(readFile("RARE.001"), exampleFile);
+    if (c.written) {
+      EXPECT_EQ(onDisk("RARE.001.bak"), file) << "the replaced file becomes the backup";
+    } else {
+      EXPECT_EQ(onDisk("RARE.001"), file);
+      EXPECT_EQ(onDisk("RARE.001.bak"), backup);
+    }
+    EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+    chmod("RARE.001", 0644);
+  }
+}
+
+// Through a symbolic link the file compared is the one it leads to; the link
+// and both files stay, and a change still replaces the file behind the link.
+TEST_F(DataFileBackup, SaveOfTheSameBytesThroughALinkWritesNothing) {
+  fs::create_directory("store");
+  writeFile("store/real.001", exampleFile);
+  writeFile("store/real.001.bak", "the list before the last change");
+  fs::create_symlink("store/real.001", "RARE.001");
+  ageFile("store/real.001");
+  ageFile("store/real.001.bak");
+  ageFile("RARE.001");
+  const FileOnDisk file = onDisk("store/real.001"), backup = onDisk("store/real.001.bak");
+  struct stat link {};
+  ASSERT_EQ(lstat("RARE.001", &link), 0);
+  ASSERT_TRUE(loadDataFile());
+
+  EXPECT_FALSE(saveDataFile());
+  EXPECT_EQ(onDisk("store/real.001"), file);
+  EXPECT_EQ(onDisk("store/real.001.bak"), backup);
+  struct stat linkAfter {};
+  ASSERT_EQ(lstat("RARE.001", &linkAfter), 0);
+  EXPECT_EQ(linkAfter.st_ino, link.st_ino);
+  EXPECT_EQ(linkAfter.st_mtim.tv_sec, link.st_mtim.tv_sec);
+
+  program.techName = "CHANGED";
+  EXPECT_TRUE(saveDataFile());
+  EXPECT_TRUE(fs::is_symlink("RARE.001"));
+  EXPECT_EQ(readFile("store/real.001"), exampleNamed("CHANGED"));
+  EXPECT_EQ(readFile("store/real.001.bak"), exampleFile);
+}
+
 // With no file to replace there is nothing to keep, and an older backup
 // stays: it is the technician's, not this save's.
 TEST_F(DataFileBackup, FirstSaveLeavesAnOlderBackupAlone) {
@@ -81,13 +182,6 @@ TEST_F(DataFileBackup, FirstSaveLeavesAnOlderBackupAlone) {
   saveDataFile();
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(readFile("RARE.001.bak"), "an older list");
-}
-
-TEST_F(DataFileBackup, RescueFileKeepsNone) {
-  fillExample();
-  ASSERT_TRUE(saveRescueFile());
-  ASSERT_TRUE(saveRescueFile());
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001.save"});
 }
 
 // A backup that cannot be kept fails the save, naming the backup, with the

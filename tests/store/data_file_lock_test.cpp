@@ -52,6 +52,7 @@ TEST_F(DataFileLockTest, HeldForTheWholeRunThroughSavesAndGoneOnRelease) {
 
   fillExample();
   saveDataFile();
+  program.techName = "SECOND SAVE";
   saveDataFile();  // the data file replaced by a rename, twice
   EXPECT_FALSE(other.tryLock()) << "the lock does not go with the replaced file";
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}))
@@ -102,9 +103,42 @@ TEST_F(DataFileLockTest, FileSystemThatCannotLockHoldsNothingAndRefusesNothing) 
   };
   EXPECT_EQ(lockDataFile("RARE.001"), LockOutcome::unavailable);
   EXPECT_FALSE(dataFileLockCovers("RARE.001"));
+  ASSERT_EQ(directoriesLeftUnlocked().size(), 1u) << "the current directory, once";
+  EXPECT_EQ(directoriesLeftUnlocked()[0].directory, ".");
+  EXPECT_EQ(directoriesLeftUnlocked()[0].error, ENOLCK);
   fileSystem = realFileSystem();
   OtherHolder other(".");
   EXPECT_TRUE(other.tryLock());
+}
+
+// Each directory that cannot be locked is told, also when the other one is
+// held: a run started beside the file itself would not be kept out.
+TEST_F(DataFileLockTest, DirectoryThatCannotBeLockedIsToldWhateverTheOther) {
+  fs::create_directories("shop/van");
+  writeFile("shop/RARE.001", exampleFile);
+  fs::create_symlink("../RARE.001", "shop/van/RARE.001");
+  fs::current_path("shop/van");
+  fileSystem.open = [](const char* path, int flags, mode_t mode) {
+    if (std::string(path) == "..") {
+      errno = EACCES;
+      return -1;
+    }
+    return ::open(path, flags, mode);
+  };
+  EXPECT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
+  ASSERT_EQ(directoriesLeftUnlocked().size(), 1u);
+  EXPECT_EQ(directoriesLeftUnlocked()[0].directory, "..");
+  EXPECT_EQ(directoriesLeftUnlocked()[0].error, EACCES);
+
+  fileSystem = realFileSystem();
+  EXPECT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
+  EXPECT_TRUE(directoriesLeftUnlocked().empty()) << "told for the last attempt only";
+  unlockDataFile();
+  OtherHolder other("..");
+  ASSERT_TRUE(other.tryLock());
+  EXPECT_EQ(lockDataFile("RARE.001"), LockOutcome::inUse);
+  EXPECT_TRUE(directoriesLeftUnlocked().empty());
+  fs::current_path(directory);
 }
 
 }  // namespace

@@ -190,20 +190,35 @@ TEST_F(DataFileSave, RefusesWhatCannotBeWrittenAndKeepsTheOldFile) {
   EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"});
 }
 
-TEST_F(DataFileSave, RescueFileGoesBesideAndNeverTouchesTheDataFile) {
-  writeFile("RARE.001", "old");
-  fillExample();
-  saveRescueFile();
-  EXPECT_EQ(readFile("RARE.001"), "old");
-  EXPECT_EQ(readFile("RARE.001.save"), exampleFile);
-  EXPECT_EQ(program.table[0].partNumber.str(), std::string(15, '\0')) << "the table is left as it was";
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
-
-  // Nowhere to write: nothing thrown, nothing changed.
-  std::filesystem::remove("RARE.001.save");
-  ASSERT_EQ(mkdir("RARE.001.save", 0755), 0);
-  EXPECT_NO_THROW(saveRescueFile());
-  EXPECT_EQ(readFile("RARE.001"), "old");
+// A write keeps the lines it wrote for the next; whatever changed between
+// two writes, the second is what a write from nothing gives.
+TEST_F(DataFileSave, WriteAfterAChangeIsAWriteFromNothing) {
+  const struct {
+    const char* what;
+    void (*change)();
+  } changes[] = {
+      {"a part number", [] { program.table[5].partNumber = "CHANGED"; }},
+      {"a bin", [] { program.table[5].bin = "ZZ"; }},
+      {"a quantity on hand", [] { program.table[5].have += 1; }},
+      {"zero of the other sign", [] { program.table[6].have = -program.table[6].have; }},
+      {"a wanted quantity", [] { program.table[5].want = 2.5f; }},
+      {"a description", [] { program.table[5].description = "NEW WORDS"; }},
+      {"a price", [] { program.table[5].price = "9.99"; }},
+      {"two records exchanged", [] { exchangeSlots(3, 9); }},
+      {"the last item deleted", [] { --program.itemCount; }},
+      {"an item entered", [] { listItem("NEW ONE"); }},
+      {"the technician", [] { program.techName = "SOMEONE ELSE"; }},
+  };
+  fillEveryKindOfItem(40);
+  program.table[6].have = 0;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    dataFileContent();
+    c.change();
+    const std::string written = dataFileContent();
+    forgetWrittenLines();
+    EXPECT_EQ(written, dataFileContent());
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "store/data_file.h"
+#include "store/data_file_lock.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/run_ending.h"
@@ -14,7 +16,18 @@ namespace {
 
 using FirstRunSetup = InWorkDirectory;
 
+// The header line of a first run's rescue file with name and number.
+std::string headerLine(const std::string& name, const std::string& number) {
+  return "\"" + padded(name, 15) + "\",\"" + padded(number, 4) +
+         "\",0,1,\"no                             \",\"no      \"\r\n";
+}
+
 TEST_F(FirstRunSetup, AsksForNameAndNumberAndKeepsThemWhole) {
+  ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
+  std::string keptAtNumber;
+  terminal.atWait = [&](const ScreenModel&) {
+    if (terminal.lineText(6) == "  your tech number?") keptAtNumber = readFile("RARE.001.save");
+  };
   terminal.press("Marguerite Technician-Smith\r  0017\r");
   EXPECT_EQ(firstRunSetup(), Screen::startSection);
   EXPECT_EQ(terminal.screenText(),
@@ -29,7 +42,10 @@ TEST_F(FirstRunSetup, AsksForNameAndNumberAndKeepsThemWhole) {
   EXPECT_EQ(program.modeFlag, "true");
   EXPECT_EQ(program.itemCount, 0);
   EXPECT_EQ(program.previousCount, 0);
-  EXPECT_TRUE(directoryNames().empty()) << "nothing is written until the user quits";
+  // The data file waits for the quit; each entry is kept as it is made.
+  EXPECT_EQ(keptAtNumber, headerLine("Marguerite Technician-Smith", ""));
+  EXPECT_EQ(readFile("RARE.001.save"), headerLine("Marguerite Technician-Smith", "0017"));
+  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001.save"});
 }
 
 TEST_F(FirstRunSetup, ClearsTheScreenFirst) {

@@ -1,6 +1,7 @@
 // Every step of the save fails in turn with each kind of error: the old file
 // must stay byte for byte, nothing else may be left, and the message must
-// name the cause.
+// name the cause. The same for every step of bringing the rescue file up
+// to date after a change.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,15 +10,29 @@
 #include <cerrno>
 #include <string>
 
+#include "store/change.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "store/inventory_table.h"
+#include "store/rescue_file.h"
+#include "terminal/console.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-enum class Step { createNew, write, chmodNew, flushNew, closeNew, rename, flushDirectory, checkWritable };
+enum class Step {
+  createNew,
+  write,
+  chmodNew,
+  flushNew,
+  closeNew,
+  rename,
+  flushDirectory,
+  checkWritable,
+  secondName,  // link()
+  renameNoReplace,
+};
 
 const Step everyStep[] = {Step::createNew, Step::write,  Step::chmodNew,       Step::flushNew,
                           Step::closeNew,  Step::rename, Step::flushDirectory, Step::checkWritable};
@@ -40,6 +55,10 @@ const char* stepName(Step step) {
       return "directory fsync";
     case Step::checkWritable:
       return "access";
+    case Step::secondName:
+      return "link";
+    case Step::renameNoReplace:
+      return "rename without replacing";
   }
   return "?";
 }
@@ -99,6 +118,14 @@ void injectFaults() {
   fileSystem.access = [](const char* path, int mode) {
     if (failsNow(Step::checkWritable)) return -1;
     return real.access(path, mode);
+  };
+  fileSystem.link = [](const char* from, const char* to) {
+    if (failsNow(Step::secondName)) return -1;
+    return real.link(from, to);
+  };
+  fileSystem.renameNoReplace = [](const char* from, const char* to) {
+    if (failsNow(Step::renameNoReplace)) return -1;
+    return real.renameNoReplace(from, to);
   };
 }
 
@@ -234,13 +261,120 @@ TEST_F(SaveFault, FailureOfTheFirstSaveLeavesNoFile) {
   EXPECT_TRUE(directoryNames().empty());
 }
 
-TEST_F(SaveFault, RescueFileNeverThrowsNorTouchesTheDataFile) {
-  injectFaults();
-  for (Step step : {Step::createNew, Step::write, Step::flushNew, Step::rename}) {
-    fault = Fault{step, 1, ENOSPC, 0};
-    EXPECT_NO_THROW(saveRescueFile()) << stepName(step);
-    EXPECT_EQ(readFile("RARE.001"), exampleFile) << stepName(step);
-    EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << stepName(step);
+// Whether the data file holds the table already is read from the disk: a
+// read that fails proves nothing, and the save writes.
+TEST_F(SaveFault, DataFileThatCannotBeReadBackIsWritten) {
+  saveDataFile();
+  const std::string saved = readFile("RARE.001");
+  std::filesystem::remove("RARE.001.bak");
+
+  // Interrupted reads are tried again: the same file, nothing written.
+  fault = Fault{};
+  fileSystem.read = [](int fd, void* buffer, size_t size) -> ssize_t {
+    if (++fault.calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return real.read(fd, buffer, size);
+  };
+  EXPECT_FALSE(saveDataFile());
+  EXPECT_GE(fault.calls, 2);
+  EXPECT_FALSE(std::filesystem::exists("RARE.001.bak"));
+
+  fileSystem.read = [](int, void*, size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_TRUE(saveDataFile());
+  EXPECT_EQ(readFile("RARE.001"), saved);
+  EXPECT_EQ(readFile("RARE.001.bak"), saved);
+}
+
+// The rescue file, brought up to date after a change: first made, or
+// replacing the one the run wrote before. Every step of either fails in
+// turn at each of its calls.
+class RescueFault : public InWorkDirectory {
+ protected:
+  void SetUp() override {
+    InWorkDirectory::SetUp();
+    ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
+  }
+
+  // A fresh run on the example file with enough items for several writes;
+  // with previous, its rescue file already written once.
+  void startRun(bool previous) {
+    fault = Fault{};
+    fileSystem = realFileSystem();
+    for (const std::string& name : directoryNames()) std::filesystem::remove(name);
+    resetProgramState();
+    useTerminal(terminal);
+    writeFile("RARE.001", exampleFile);
+    ASSERT_TRUE(loadDataFile());
+    fillTable(300);
+    if (previous) {
+      ASSERT_EQ(updateRescueFile().error, 0);
+      before = readFile("RARE.001.save");
+    }
+    injectFaults();
+  }
+
+  // How many calls of step the next change makes.
+  int callsOfOneChange(Step step, bool previous) {
+    startRun(previous);
+    fault = Fault{step, 0, 0, 0};
+    program.table[1].have = 99;
+    keepChange({.kind = ChangeKind::quantityOnHand});
+    return fault.calls;
+  }
+
+  std::string before;  // the rescue file before the change
+};
+
+// Whole as it was (or still missing), nothing else left, the run going on,
+// the screen saying so; the next change that can be kept puts it right.
+TEST_F(RescueFault, EveryFailingStepLeavesThePreviousRescueFileWhole) {
+  const Step rescueSteps[] = {Step::createNew,     Step::write,          Step::chmodNew, Step::flushNew,
+                              Step::closeNew,      Step::secondName,     Step::rename,   Step::flushDirectory,
+                              Step::checkWritable, Step::renameNoReplace};
+  std::set<std::string> failed;
+  for (bool previous : {false, true}) {
+    for (Step step : rescueSteps) {
+      const int calls = callsOfOneChange(step, previous);
+      for (int nth = 1; nth <= calls; ++nth) {
+        const std::string where =
+            std::string(previous ? "replacing, " : "first made, ") + stepName(step) + " #" + std::to_string(nth);
+        startRun(previous);
+        fault = Fault{step, nth, ENOSPC, 0};
+        program.table[1].have = 99;
+        EXPECT_EQ(endingOf([] { keepChange({.kind = ChangeKind::quantityOnHand}); }).kind, CallEnding::returned)
+            << where;
+        EXPECT_EQ(readFile("RARE.001"), exampleFile) << where;
+        if (step == Step::secondName) {
+          // Only a way back for a failed directory flush: the update goes on without.
+          EXPECT_EQ(readFile("RARE.001.save"), dataFileContent()) << where;
+          EXPECT_EQ(consoleLine(1), "") << where;
+          continue;
+        }
+        if (previous) {
+          EXPECT_EQ(readFile("RARE.001.save"), before) << where;
+          EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"})) << where;
+        } else {
+          EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << where;
+        }
+        EXPECT_EQ(consoleLine(1), "Your work could not be kept in RARE.001.save: Disk full") << where;
+
+        fault = Fault{};
+        keepChange({.kind = ChangeKind::quantityOnHand});
+        const std::string now = readFile("RARE.001.save");
+        saveDataFile();
+        EXPECT_EQ(now, readFile("RARE.001")) << where << ": the next change is kept whole";
+        failed.insert(stepName(step));
+      }
+    }
+  }
+  // The steps that matter most are among those failed.
+  for (const char* step : {"write", "fsync", "rename", "rename without replacing", "directory fsync"}) {
+    EXPECT_EQ(failed.count(step), 1u) << step;
   }
 }
 

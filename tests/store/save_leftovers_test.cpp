@@ -147,13 +147,14 @@ TEST_F(SaveLeftovers, OnlyTheProgramsOwnNamesForThisDataFileGo) {
 
   ASSERT_TRUE(loadDataFile());
   ASSERT_EQ(lockDataFile(dataFileName()), LockOutcome::held);
+  program.techName = "CHANGED";
   saveDataFile();
 
   std::set<std::string> expected = others;
   expected.insert("rare.001.5-5.tmp");
   expected.insert("rare.001.6-6.old");
   EXPECT_EQ(directoryNames(), expected);
-  EXPECT_EQ(readFile("rare.001"), exampleFile);
+  EXPECT_EQ(readFile("rare.001").substr(0, 9), "\"CHANGED ");
   EXPECT_EQ(readFile("rare.001.bak"), exampleFile) << "the backup is the file the save replaced";
   EXPECT_EQ(readFile("rare.001.save"), "other");
 }
@@ -166,6 +167,7 @@ TEST_F(SaveLeftovers, SecondNameStaysWhileTheDataFileIsMissing) {
   fillExample();
   saveDataFile();
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.77-0.old"}));
+  program.techName = "NEXT SAVE";
   saveDataFile();  // the next save, with the data file there, clears it
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
 }
@@ -173,7 +175,7 @@ TEST_F(SaveLeftovers, SecondNameStaysWhileTheDataFileIsMissing) {
 // The leftovers of a file reached through a link lie beside its target.
 TEST_F(SaveLeftovers, LeftoversBesideTheLinkedFileGo) {
   fs::create_directory("store");
-  writeFile("store/real.001", exampleFile);
+  writeFile("store/real.001", "an older list");
   writeFile("store/real.001.5-0.tmp", "half");
   writeFile("store/real.001.5-1.old", exampleFile);
   fs::create_symlink("store/real.001", "RARE.001");

@@ -1,5 +1,7 @@
 #include "tests/support/fixtures.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "store/data_file_lock.h"
 #include "store/file_system.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
@@ -31,6 +34,8 @@ void InWorkDirectory::SetUp() {
 }
 
 void InWorkDirectory::TearDown() {
+  // A lock left held would cover whatever directory comes next with its inode.
+  unlockDataFile();
   fileSystem = realFileSystem();
   std::filesystem::current_path(previous);
   if (directory.empty()) return;
@@ -59,6 +64,22 @@ std::set<std::string> directoryNames() {
   return names;
 }
 
+bool isKeptAsideName(std::string_view name, std::string_view dataFile) {
+  constexpr std::string_view stamp = "0000-00-00-0000";  // a digit where 0 stands
+  if (!name.starts_with(dataFile) || !name.ends_with(".save")) return false;
+  name.remove_prefix(dataFile.size());
+  name.remove_suffix(5);
+  if (name.size() < stamp.size() + 1 || name[0] != '.') return false;
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = name[i + 1] >= '0' && name[i + 1] <= '9';
+    if (stamp[i] == '0' ? !digit : name[i + 1] != stamp[i]) return false;
+  }
+  std::string_view attempt = name.substr(stamp.size() + 1);
+  if (attempt.empty()) return true;
+  if (attempt.size() < 2 || attempt[0] != '-' || attempt[1] == '0' || attempt == "-1") return false;
+  return attempt.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
 void fillExample() {
   program.techName = "A TECHNICIAN";
   program.techNumber = "17";
@@ -73,16 +94,22 @@ std::string padded(std::string_view text, std::size_t width) {
   return field;
 }
 
-void listItem(std::string_view partNumber, std::string_view bin, float have, float want, std::string_view price,
-              std::string_view description) {
-  program.itemCount = static_cast<std::int16_t>(program.itemCount + 1);
-  InventoryRecord& record = program.table[program.itemCount];
+InventoryRecord itemRecord(std::string_view partNumber, std::string_view bin, float have, float want,
+                           std::string_view price, std::string_view description) {
+  InventoryRecord record;
   record.partNumber = partNumber;
   record.bin = bin;
   record.have = have;
   record.want = want;
   record.price = price;
   record.description = description;
+  return record;
+}
+
+void listItem(std::string_view partNumber, std::string_view bin, float have, float want, std::string_view price,
+              std::string_view description) {
+  program.itemCount = static_cast<std::int16_t>(program.itemCount + 1);
+  program.table[program.itemCount] = itemRecord(partNumber, bin, have, want, price, description);
 }
 
 void listItems(const std::vector<Item>& items) {
@@ -145,7 +172,7 @@ CallEnding endingOf(const std::function<void()>& call) {
   } catch (const RunFailure& failure) {
     return {CallEnding::runFailure, failure.message, 0};
   } catch (const PrinterFailure& failure) {
-    return {CallEnding::printerFailure, failure.message, 0};
+    return {CallEnding::printerFailure, failure.message, 0, failure.reason};
   } catch (const RunBreak&) {
     return {CallEnding::runBreak, "", 0};
   } catch (const RunInterrupted& interrupted) {
@@ -190,3 +217,9 @@ std::string describe(const CallEnding& ending) {
   return ::testing::AssertionFailure() << "Expected: " << statement << " " << describe(expected) << "\n"
                                        << "  Actual: it " << describe(actual);
 }
+
+OtherRun::OtherRun() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+OtherRun::~OtherRun() { close(fd_); }
+
+bool OtherRun::lock() { return flock(fd_, LOCK_EX | LOCK_NB) == 0; }

@@ -28,7 +28,8 @@ class FreshProgram : public ::testing::Test {
 };
 
 // A fresh program in a new empty directory made current, with the real file
-// system calls in use; the directory goes when the test ends.
+// system calls in use; the directory goes when the test ends, and with it
+// the data file's lock if the test took it.
 class InWorkDirectory : public FreshProgram {
  protected:
   void SetUp() override;
@@ -46,6 +47,27 @@ void writeFile(const std::filesystem::path& name, std::string_view bytes);
 // The names in the current directory.
 std::set<std::string> directoryNames();
 
+// Another run's hold on the data file: a lock on the current directory
+// through a descriptor of its own, which this process's own lock must
+// respect. Held from lock() until it goes.
+class OtherRun {
+ public:
+  OtherRun();
+  ~OtherRun();
+  OtherRun(const OtherRun&) = delete;
+  OtherRun& operator=(const OtherRun&) = delete;
+  // True when it now holds the lock.
+  bool lock();
+
+ private:
+  int fd_;
+};
+
+// True when name is a kept-aside name of the data file dataFile: its name, a
+// point, a date and time to the minute (2026-12-25-1041), from the second
+// try on a dash and the try, and ".save".
+bool isKeptAsideName(std::string_view name, std::string_view dataFile = "RARE.001");
+
 // The example data file: technician "A TECHNICIAN", number "17", two items.
 inline constexpr std::string_view exampleFile =
     "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
@@ -57,6 +79,9 @@ void fillExample();
 
 // Text cut or padded to width, as a fixed-width field holds it.
 std::string padded(std::string_view text, std::size_t width);
+// A record holding the given fields, each put in by the fixed-width rule.
+InventoryRecord itemRecord(std::string_view partNumber, std::string_view bin, float have, float want,
+                           std::string_view price, std::string_view description);
 // Appends an item in the slot after the last.
 void listItem(std::string_view partNumber, std::string_view bin = "B1", float have = 1, float want = 2,
               std::string_view price = "1.00", std::string_view description = "part");
@@ -89,8 +114,9 @@ std::string consoleLine(int row);
 // How a call ended, for the expectations below.
 struct CallEnding {
   enum Kind { returned, runFailure, printerFailure, runBreak, runInterrupted, otherException } kind = returned;
-  std::string message;  // of a failure, or what() of another exception
-  int signal = 0;       // of RunInterrupted
+  std::string message;   // of a failure, or what() of another exception
+  int signal = 0;        // of RunInterrupted
+  std::string reason{};  // of PrinterFailure
 };
 // Runs call and tells how it ended.
 CallEnding endingOf(const std::function<void()>& call);

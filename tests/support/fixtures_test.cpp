@@ -75,4 +75,18 @@ TEST(ExpectEndingSignal, TakesOnlyAnInterruptionForThatSignal) {
   EXPECT_NONFATAL_FAILURE(EXPECT_ENDING_SIGNAL((void)0, 1), "Actual: it returns");
 }
 
+TEST(IsKeptAsideName, TakesTheNamesOfADateAndTimeAndOfTheirTries) {
+  for (const char* name :
+       {"RARE.001.2026-12-25-1041.save", "RARE.001.2026-12-25-1041-2.save", "RARE.001.2026-12-25-1041-12.save"}) {
+    EXPECT_TRUE(isKeptAsideName(name)) << name;
+  }
+  for (const char* name :
+       {"RARE.001.save", "RARE.001.2026-12-25-1041.tmp", "RARE.001.2026-12-25-104.save",
+        "RARE.001.2026-12-25-1041-1.save", "RARE.001.2026-12-25-1041-02.save", "RARE.001.2026-12-25-1041-.save",
+        "RARE.001.2026/12-25-1041.save", "RARE.0012026-12-25-1041.save", "rare.001.2026-12-25-1041.save"}) {
+    EXPECT_FALSE(isKeptAsideName(name)) << name;
+  }
+  EXPECT_TRUE(isKeptAsideName("rare.001.2026-12-25-1041.save", "rare.001"));
+}
+
 }  // namespace

@@ -10,7 +10,7 @@ void RecordingPrinter::write(std::string_view bytes, std::string_view jobTitle) 
   long after = kept + static_cast<long>(bytes.size());
   if (failAfter >= 0 && after > failAfter) {
     if (failAfter > kept) openJob.append(bytes.substr(0, failAfter - kept));
-    throw PrinterFailure{failMessage};
+    throw PrinterFailure{failMessage, failReason};
   }
   openJob.append(bytes);
 }

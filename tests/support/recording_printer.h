@@ -17,9 +17,11 @@ class RecordingPrinter : public PrinterDevice {
   PrinterCharacters takes = PrinterCharacters::utf8;
 
   // When set, the write that would bring the open job past failAfter bytes
-  // throws PrinterFailure{failMessage} (the bytes before that point are kept).
+  // throws PrinterFailure{failMessage, failReason} (the bytes before that
+  // point are kept).
   long failAfter = -1;
   std::string failMessage = "Device I/O error";
+  std::string failReason;
 
   // Keeps bytes in the open job, or the part before failAfter and then fails.
   void write(std::string_view bytes, std::string_view jobTitle) override;

@@ -133,7 +133,7 @@ float readNumberField(ByteReader& reader) {
     if (c == ',') break;
     text.push_back(static_cast<char>(c));
   }
-  FileNumber number = readFileNumber(text);
+  SingleValue number = readFileNumber(text);
   if (number.overflow) throw RunFailure{"Overflow"};
   return number.value;
 }

@@ -40,11 +40,13 @@ void ScriptedTerminal::typeAhead(Key key) { typed.push_back(key); }
 
 std::string ScriptedTerminal::lineText(int row) const { return trimmedLine(shown, row); }
 
-std::string ScriptedTerminal::screenText() const {
+std::string ScriptedTerminal::screenText() const { return screenTextOf(shown); }
+
+std::string screenTextOf(const ScreenModel& screen) {
   std::string text;
   std::size_t kept = 0;
   for (int row = 1; row <= screenRows; ++row) {
-    const std::string line = trimmedLine(shown, row);
+    const std::string line = trimmedLine(screen, row);
     text += line;
     text += '\n';
     if (!line.empty()) kept = text.size();

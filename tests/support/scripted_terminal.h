@@ -64,6 +64,8 @@ class ScriptedTerminal : public TerminalDevice {
 
 // Line row (1..25) of a screen without its trailing blanks.
 std::string trimmedLine(const ScreenModel& screen, int row);
+// All 25 lines of a screen as ScriptedTerminal::screenText() gives them.
+std::string screenTextOf(const ScreenModel& screen);
 
 // Translates one byte of a script text into its key, by the rules of press().
 Key scriptKey(unsigned char byte);

@@ -305,6 +305,36 @@ TEST_F(ConsoleTest, DiscardKeysAndWaitThrowsAwayEverythingTyped) {
   EXPECT_EQ(terminal.delays, 2);
 }
 
+// A notice is seen at the next prompt: on its own line where it is printed,
+// at the top of every screen cleared before that prompt, and no more after it.
+TEST_F(ConsoleTest, NoticeStaysUntilTheNextPromptIsShown) {
+  terminal.keepScreens = true;
+  printText("item entered", Ending::joined);
+  printNotice("Work not kept");
+  printNotice("Work not kept");  // once is enough
+  EXPECT_EQ(consoleLine(1), "item entered");
+  EXPECT_EQ(consoleLine(2), "Work not kept");
+  EXPECT_EQ(consoleLine(3), "");
+  clearScreen();
+  clearScreen();
+  printText("menu");
+  terminal.press("1\r");
+  askText("choice");
+  ASSERT_FALSE(terminal.screens.empty());
+  EXPECT_EQ(trimmedLine(terminal.screens[0], 1), "Work not kept");
+  EXPECT_EQ(trimmedLine(terminal.screens[0], 2), "menu");
+  EXPECT_EQ(trimmedLine(terminal.screens[0], 3), "choice?");
+
+  clearScreen();
+  EXPECT_EQ(consoleLine(1), "") << "seen at the prompt: gone from the next screen";
+  printNotice("Work not kept");
+  EXPECT_EQ(consoleLine(1), "Work not kept") << "a new notice of the same words";
+  terminal.press("k");
+  discardKeysAndWait();
+  clearScreen();
+  EXPECT_EQ(consoleLine(1), "") << "the report's wait shows it too";
+}
+
 // Keeps what the user could see while the brief delay ran.
 class DelayWatchingTerminal : public ScriptedTerminal {
  public:

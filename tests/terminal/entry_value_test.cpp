@@ -294,7 +294,7 @@ TEST(ReadFileNumber, LongestNumericBeginning) {
       {std::string(1'000'000, '1') + "x", true, 0},
   };
   for (const auto& c : cases) {
-    const FileNumber number = readFileNumber(c.field);
+    const SingleValue number = readFileNumber(c.field);
     EXPECT_EQ(number.overflow, c.overflow) << "field [" << c.field.substr(0, 40) << "]";
     if (!c.overflow) {
       EXPECT_TRUE(sameFloat(c.value, number.value)) << "field [" << c.field << "]";
@@ -303,7 +303,8 @@ TEST(ReadFileNumber, LongestNumericBeginning) {
 }
 
 // A number written to the file or shown on the screen and read back shows
-// the same text again, over the whole range of floats.
+// the same text again, sampled over the range of floats; the few floats whose
+// first text reads back as another are pinned in saved_number_test.cpp.
 TEST(NumberRoundTrip, TextReadBackGivesTheSameText) {
   for (std::uint64_t bits = 0; bits <= 0x7F7FFFFF; bits += 40009) {
     for (const bool negative : {false, true}) {
@@ -311,7 +312,7 @@ TEST(NumberRoundTrip, TextReadBackGivesTheSameText) {
       float x;
       std::memcpy(&x, &pattern, sizeof x);
       const std::string text = fileNumberText(x);
-      const FileNumber read = readFileNumber(text);
+      const SingleValue read = readFileNumber(text);
       ASSERT_FALSE(read.overflow) << text;
       ASSERT_EQ(fileNumberText(read.value), text);
       const NumberEntry typed = convertNumberEntry(singleText(x));

@@ -140,7 +140,7 @@ TEST(NumberGrammar, ShortDecimalsRoundAsTheirExactText) {
     text += std::to_string(power(random));
     float expected = 0;
     std::from_chars(text.data(), text.data() + text.size(), expected);
-    const FileNumber read = readFileNumber(text);
+    const SingleValue read = readFileNumber(text);
     ASSERT_FALSE(read.overflow) << text;
     ASSERT_EQ(std::memcmp(&read.value, &expected, sizeof expected), 0)
         << text << ": " << read.value << " where the nearest float is " << expected;

@@ -108,6 +108,25 @@ TEST(ScreenWriteText, WritesAsByteAfterByte) {
   }
 }
 
+TEST(ScreenScrollUp, MovesTheTextAreaAndLeavesTheCursorAndLine25) {
+  ScreenModel screen = clearedScreen();
+  for (int n = 1; n <= textRows; ++n) {
+    screen.row = n;
+    screen.column = 1;
+    screenPrintItem(screen, "line " + std::to_string(n), Ending::joined);
+  }
+  screen.cells[24].fill('#');
+  screen.row = 7;
+  screen.column = 33;
+  screenScrollUp(screen);
+  EXPECT_EQ(trimmedLine(screen, 1), "line 2");
+  EXPECT_EQ(trimmedLine(screen, 23), "line 24");
+  EXPECT_EQ(trimmedLine(screen, 24), "");
+  EXPECT_EQ(trimmedLine(screen, 25), std::string(80, '#'));
+  EXPECT_EQ(screen.row, 7);
+  EXPECT_EQ(screen.column, 33);
+}
+
 // The fit rule: an item that does not fit the rest of a started line begins a new one.
 TEST(ScreenPrintItem, FitRule) {
   struct Case {

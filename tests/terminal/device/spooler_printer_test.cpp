@@ -126,7 +126,8 @@ TEST_F(SpoolerPrinterTest, RefusedJobsAreDeviceUnavailable) {
 
 // What lp says on its standard error about a failed job is kept, one line
 // each under the failure's message, for after the terminal is given back;
-// none of it reaches the program's own standard error meanwhile.
+// none of it reaches the program's own standard error meanwhile. Its first
+// line is the failure's reason, for the screen.
 TEST_F(SpoolerPrinterTest, LpsWordsOnAFailedJobAreKeptAsTroubles) {
   struct Case {
     const char* name;
@@ -134,26 +135,41 @@ TEST_F(SpoolerPrinterTest, LpsWordsOnAFailedJobAreKeptAsTroubles) {
     int jobs;           // the same failure, again and again
     std::size_t bytes;  // of each job
     std::vector<std::string> troubles;
+    std::string reason;  // of each failure
   };
   const Case cases[] = {
       {"refused",
        "cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1",
        2,
        10,
-       {"Device unavailable: lp: Error - No default destination."}},
+       {"Device unavailable: lp: Error - No default destination."},
+       "lp: Error - No default destination."},
       {"two lines, blanks and control codes",
-       "printf 'lp: first  \\r\\n\\n\\033[2Jsecond\\n' >&2; exit 1",
+       "printf '\\n \\t\\nlp: fir\\033[2Jst  \\r\\n\\n\\033[2Jsecond\\n' >&2; exit 1",
        1,
        10,
-       {"Device unavailable: lp: first", "Device unavailable: ?[2Jsecond"}},
-      {"gone during the job", "echo 'lp: gone' >&2; exit 0", 1, std::size_t(1) << 20, {"Device I/O error: lp: gone"}},
+       {"Device unavailable: lp: fir?[2Jst", "Device unavailable: ?[2Jsecond"},
+       "lp: fir?[2Jst"},
+      {"C1 controls, in UTF-8 and as raw bytes",
+       "printf 'lp: \\302\\2332J \\2330m\\n' >&2; exit 1",
+       1,
+       10,
+       {"Device unavailable: lp: ?2J ?0m"},
+       "lp: ?2J ?0m"},
+      {"gone during the job",
+       "echo 'lp: gone' >&2; exit 0",
+       1,
+       std::size_t(1) << 20,
+       {"Device I/O error: lp: gone"},
+       "lp: gone"},
       {"never accepts",
        "cat > /dev/null; echo 'lp: waiting' >&2; exec sleep 20",
        1,
        10,
-       {"Device timeout: lp: waiting"}},
-      {"refused in silence", "cat > /dev/null; exit 1", 1, 10, {}},
-      {"no lp", "", 2, 10, {"Device unavailable: lp: No such file or directory"}},
+       {"Device timeout: lp: waiting"},
+       "lp: waiting"},
+      {"refused in silence", "cat > /dev/null; exit 1", 1, 10, {}, ""},
+      {"no lp", "", 2, 10, {"Device unavailable: lp: No such file or directory"}, "lp: No such file or directory"},
   };
   for (const Case& c : cases) {
     fs::remove("bin/lp");
@@ -171,6 +187,7 @@ TEST_F(SpoolerPrinterTest, LpsWordsOnAFailedJobAreKeptAsTroubles) {
         printer.endJob();
       });
       EXPECT_EQ(ending.kind, CallEnding::printerFailure) << c.name;
+      EXPECT_EQ(ending.reason, c.reason) << c.name;
     }
     dup2(savedError, STDERR_FILENO);
     close(savedError);

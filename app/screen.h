@@ -3,6 +3,7 @@
 // that hands back the next one; the main loop runs them one after another.
 
 enum class Screen {
+  rescueOffer,
   startSection,
   firstRunSetup,
   welcomeScreen,

@@ -1,0 +1,47 @@
+#pragma once
+// What the run keeps about its data file beside the inventory: the name it
+// was found under and the file that keeps the run's work. One instance, for
+// the whole run; only the data file's operations (store/data_file.h,
+// store/rescue_file.h) use it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Where a file is on its disk, to know it again under its name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// A file held open for reading, so that its place on the disk is given to
+// no other file while the run knows it by that place; closed when it goes.
+struct HeldFile {
+  int fd = -1;
+
+  HeldFile() = default;
+  explicit HeldFile(int held) : fd(held) {}
+  HeldFile(HeldFile&& other) noexcept;
+  HeldFile& operator=(HeldFile&& other) noexcept;
+  ~HeldFile();
+};
+
+struct DataFileState {
+  // The name the data file was found under at start (RARE.001 in any letter
+  // case), so that quitting writes back to that same file; empty until a
+  // load has looked.
+  std::string name;
+  // The file that keeps this run's work: its name, and the file itself as
+  // the run last wrote it or took it up; none before the run's first change
+  // and once the quit has saved the work to the data file.
+  std::string rescueName;
+  std::optional<FileIdentity> rescueFile;
+  HeldFile rescueHeld;
+  // The last update of that file failed: the table has changes it lacks.
+  bool rescueBehind = false;
+  // Where the start kept aside an earlier run's work, if it did.
+  std::string keptAside;
+};
+
+// The run's one instance; resetProgramState() puts it back as a fresh start has it.
+extern DataFileState dataFileState;

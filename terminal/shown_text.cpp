@@ -1,0 +1,69 @@
+#include "terminal/shown_text.h"
+
+namespace {
+
+// The length of the well-formed UTF-8 character that text begins with (2 to
+// 4 bytes), or 0 when its first byte begins none: a byte that is no lead, a
+// character cut short, an overlong form, a surrogate, a code past U+10FFFF.
+std::size_t characterLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) -> unsigned {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  const unsigned lead = byte(0);
+  std::size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string shownText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned code = static_cast<unsigned char>(text[at]);
+    const std::size_t length = code < 0x80 ? 1 : characterLength(text.substr(at));
+    if (length == 0) {
+      shown += code <= 0x9F ? '?' : text[at];
+      ++at;
+      continue;
+    }
+    const bool control = code < 32 || code == 127 || (code == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F);
+    if (control) {
+      shown += '?';
+    } else {
+      shown.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return shown;
+}
+
+std::string shownLines(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    shown += shownText(text.substr(0, end));
+    if (end == std::string_view::npos) return shown;
+    shown += '\n';
+    text.remove_prefix(end + 1);
+  }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Text from outside the program shown to a person in a message: an argument
+// or file name, a cell of an imported sheet, what lp says about a job. Every
+// line the program writes on standard output or standard error goes through
+// this rule, names where a message takes them in and the whole line where it
+// is written; only the bytes of an export, which are data, do not.
+
+#include <string>
+#include <string_view>
+
+// text with each control character as '?' and every other byte as it is, so
+// that no escape sequence it holds can work on the terminal that shows the
+// message. The controls are the bytes below 32 and 127, and the C1 controls
+// U+0080 to U+009F, which terminals act on as on ESC sequences: in UTF-8
+// (C2 80 to C2 9F) one '?' for the two bytes, and as a raw byte 0x80 to 0x9F
+// of a name that is not UTF-8 (0x9B alone is CSI) one '?' each. Any other
+// well-formed UTF-8 character is kept whole; bytes that form none are taken
+// one by one, so that those from 0xA0 up, the letters of a Latin-1 name, stay.
+// A text shown is shown again unchanged.
+std::string shownText(std::string_view text);
+
+// text of several lines with each line as shownText shows it and each line
+// end ('\n') kept.
+std::string shownLines(std::string_view text);
