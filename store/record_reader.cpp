@@ -198,34 +198,6 @@ bool readPlainNumberField(RecordReader& reader, float& value) {
   return true;
 }
 
-// True when the 8 bytes at text hold a double quote: a byte of the word
-// exclusive-or'ed with quotes is zero exactly there, and the test for a zero
-// byte is exact.
-inline bool wordHoldsQuote(const char* text) {
-  std::uint64_t word;
-  std::memcpy(&word, text, sizeof word);
-  word ^= 0x2222222222222222u;
-  return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
-}
-
-// True when the N bytes at text hold a double quote, looked at eight at a
-// time, the last eight overlapping the ones before; four at once for the bin.
-template <std::size_t N>
-bool holdsQuote(const char* text) {
-  if constexpr (N == 4) {
-    std::uint32_t word;
-    std::memcpy(&word, text, sizeof word);
-    word ^= 0x22222222u;
-    return ((word - 0x01010101u) & ~word & 0x80808080u) != 0;
-  } else {
-    static_assert(N >= 8);
-    for (std::size_t at = 0; at + 8 < N; at += 8) {
-      if (wordHoldsQuote(text + at)) return true;
-    }
-    return wordHoldsQuote(text + N - 8);
-  }
-}
-
 // A text field the way the program writes it: spaces, a quote, exactly N
 // bytes without a quote, a quote and a comma or CR LF, all in the chunk. Read
 // in one step; any other field by the rules byte after byte.
