@@ -1,5 +1,7 @@
 // sortByPartNumber on a full table of 701 items in four arrangements. The
-// sort runs each time the entering-and-deleting menu is drawn.
+// sort runs each time the entering-and-deleting menu is drawn; a table
+// already in order, as on every visit without a change, costs only the check
+// of its order.
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "maintenance/sort_by_part_number.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,19 @@ PackedKeys packKeys(int n) {
   return keys;
 }
 
+// True when no item's part number is greater than the next one's. Each slot
+// then holds the least part number of the slots from it on, so the exchange
+// sort would exchange nothing, equal part numbers included.
+bool inPartNumberOrder(int n) {
+  for (int slot = 1; slot < n; ++slot) {
+    if (std::memcmp(program.table[slot].partNumber.bytes.data(), program.table[slot + 1].partNumber.bytes.data(),
+                    partNumberWidth) > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // Runs the exchange sort (for each slot i, exchange with every later slot j
@@ -42,7 +56,7 @@ PackedKeys packKeys(int n) {
 // the records into the arrangement found.
 bool sortByPartNumber() {
   int n = program.itemCount;
-  if (n < 2) return false;
+  if (n < 2 || inPartNumberOrder(n)) return false;
   PackedKeys keys = packKeys(n);
 
   bool moved = false;

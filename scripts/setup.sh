@@ -73,6 +73,9 @@ if ((${#missing[@]})); then
 fi
 
 if [ "$purpose" = run ]; then
+  # Optimised, and stripped as the installed copy is, its debug information
+  # kept beside it in build/binwise.debug: the program users run, which the
+  # benchmarks time.
   configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   if [ ! -f build/CMakeCache.txt ]; then
     configure+=(-DBUILD_TESTING=OFF -DBINWISE_BENCHMARKS=OFF)

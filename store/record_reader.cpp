@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -146,6 +147,57 @@ void readUnquotedText(RecordReader& reader, FieldOutput& field) {
 
 bool endsNumberField(char c) { return c == ',' || c == ' ' || c == '\r'; }
 
+// A number field the way the program writes it, read in one step: an
+// optional minus, decimal digits with at most one point and at most seven
+// significant digits, a comma or CR, all in the chunk; value is then the one
+// the number grammar gives the field. False, with nothing taken, for any
+// other field, which the grammar reads.
+bool readPlainNumberField(RecordReader& reader, float& value) {
+  const char* p = reader.next;
+  const char* const end = reader.end;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  // As the grammar counts them: leading zeros dropped, the point's place
+  // after the first significant digit, trailing zeros kept but not counted.
+  bool found = false, hasPoint = false;
+  int kept = 0, counted = 0;
+  std::int64_t pointAt = 0;
+  std::int32_t keptValue = 0, whole = 0;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c == '.' && !hasPoint) {
+      hasPoint = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    found = true;
+    if (kept == 0 && c == '0') {
+      if (hasPoint) --pointAt;
+      continue;
+    }
+    if (!hasPoint) ++pointAt;
+    ++kept;
+    if (kept > 7) {
+      if (c != '0') return false;
+      continue;
+    }
+    keptValue = keptValue * 10 + (c - '0');
+    if (c != '0') {
+      whole = keptValue;
+      counted = kept;
+    }
+  }
+  if (!found || p == end || (*p != ',' && *p != '\r')) return false;
+  value = 0;  // no significant digit: zero, never a negative one
+  if (counted > 0) {
+    if (!shortDecimalValue(whole, pointAt - counted, value)) return false;
+    if (negative) value = -value;
+  }
+  reader.next = p + 1;
+  if (*p == '\r') takeLineFeedAfterReturn(reader);
+  return true;
+}
+
 // A text field the way the program writes it: spaces, a quote, exactly N
 // bytes without a quote, a quote and a comma or CR LF, all in the chunk. Read
 // in one step; any other field by the rules byte after byte.
@@ -198,6 +250,7 @@ void readTextField(RecordReader& reader, char* text, std::size_t width) {
 
 float readNumberField(RecordReader& reader) {
   startField(reader);
+  if (float value; readPlainNumberField(reader, value)) return value;
   // The field's text goes through the number grammar as it comes, chunk by
   // chunk, so that its length does not matter. The grammar stops at the
   // number's end, which is at the latest the comma, space or CR that ends the

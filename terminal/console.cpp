@@ -81,9 +81,7 @@ void queueKey(Key key) {
 }
 
 // Writes text at the cursor character by character, with no move to a new line first.
-void writeChars(std::string_view text) {
-  for (char c : text) screenWriteChar(console.screen, static_cast<unsigned char>(c));
-}
+void writeChars(std::string_view text) { screenWriteText(console.screen, text); }
 
 // Reads one edited entry line after the prompt; the cursor ends on the line below it.
 std::string readEntryLine(std::string_view prompt) {

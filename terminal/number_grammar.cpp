@@ -129,16 +129,12 @@ inline bool takeCharacter(NumberScan& scan, char c, std::size_t at) {
 // Powers of ten that a float holds exactly.
 constexpr float exactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// The value of up to seven digits times 10^power as one correctly rounded
-// float operation, when both operands are exact floats; false otherwise.
-bool shortDecimalValue(const char* digits, std::size_t count, std::int64_t power, float& value) {
-  if constexpr (FLT_EVAL_METHOD != 0) return false;  // floats computed wider round twice
-  if (count > 7 || power < -10 || power > 10) return false;
+// The value of up to seven digits times 10^power, through shortDecimalValue.
+bool shortDigitsValue(const char* digits, std::size_t count, std::int64_t power, float& value) {
+  if (count > 7) return false;
   std::int32_t whole = 0;
   for (std::size_t i = 0; i < count; ++i) whole = whole * 10 + (digits[i] - '0');
-  const float exact = static_cast<float>(whole);  // below 10^7 < 2^24: exact
-  value = power >= 0 ? exact * exactPowersOfTen[power] : exact / exactPowersOfTen[-power];
-  return true;
+  return shortDecimalValue(whole, power, value);
 }
 
 // A based number's value.
@@ -176,6 +172,14 @@ bool shortDecimalValue(const char* digits, std::size_t count, std::int64_t power
 }
 
 }  // namespace
+
+bool shortDecimalValue(std::int32_t whole, std::int64_t power, float& value) {
+  if constexpr (FLT_EVAL_METHOD != 0) return false;  // floats computed wider round twice
+  if (whole < 0 || whole >= 10'000'000 || power < -10 || power > 10) return false;
+  const float exact = static_cast<float>(whole);  // below 10^7 < 2^24: exact
+  value = power >= 0 ? exact * exactPowersOfTen[power] : exact / exactPowersOfTen[-power];
+  return true;
+}
 
 bool scanNumberText(NumberScan& scan, std::string_view text) {
   const char* const begin = text.data();
@@ -248,7 +252,7 @@ SingleValue singleValueOf(const NumberScan& scan) {
   }
   if (pointAt < -46) return result;
   const std::int64_t power = pointAt - static_cast<std::int64_t>(scan.digitCount);
-  if (!shortDecimalValue(scan.digits, scan.digitCount, power, result.value)) {
+  if (!shortDigitsValue(scan.digits, scan.digitCount, power, result.value)) {
     result = longDecimalValue(scan.digits, scan.digitCount, pointAt);
   }
   if (scan.negative && result.value != 0) result.value = -result.value;  // never a negative zero

@@ -78,6 +78,13 @@ struct SingleValue {
 };
 SingleValue singleValueOf(const NumberScan& scan);
 
+// The nearest single-precision value of whole * 10^power, for a whole
+// number below 10^7 and a power from -10 to 10: one float operation on two
+// exact floats, which rounds once. The value a scan of such a number gives.
+// False for other arguments, and where floats are computed wider, which
+// would round twice.
+bool shortDecimalValue(std::int32_t whole, std::int64_t power, float& value);
+
 // The scanned number rounded to a whole number, halfway to even, decided on
 // the exact digits. tooLarge when the magnitude passes 100000 (beyond any
 // 16-bit value); wasWhole when the number had no fraction.

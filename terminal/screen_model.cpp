@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 void screenClear(ScreenModel& screen) {
   for (auto& line : screen.cells) line.fill(' ');
@@ -13,6 +14,18 @@ void screenWriteChar(ScreenModel& screen, unsigned char byte) {
   if (screen.column > screenColumns) screenLineEnd(screen);
   screen.cells[screen.row - 1][screen.column - 1] = byte;
   ++screen.column;
+}
+
+void screenWriteText(ScreenModel& screen, std::string_view text) {
+  // A line's worth at a time: a long listing is written a byte at a time otherwise.
+  while (!text.empty()) {
+    if (screen.column > screenColumns) screenLineEnd(screen);
+    const std::size_t room = static_cast<std::size_t>(screenColumns + 1 - screen.column);
+    const std::size_t count = std::min(room, text.size());
+    std::memcpy(&screen.cells[screen.row - 1][screen.column - 1], text.data(), count);
+    screen.column += static_cast<int>(count);
+    text.remove_prefix(count);
+  }
 }
 
 void screenLineEnd(ScreenModel& screen) {
@@ -34,7 +47,7 @@ void screenScrollUp(ScreenModel& screen) {
 void screenPrintItem(ScreenModel& screen, std::string_view text, Ending ending) {
   const std::size_t room = static_cast<std::size_t>(screenColumns + 1 - screen.column);
   if (screen.column != 1 && text.size() > room) screenLineEnd(screen);
-  for (char c : text) screenWriteChar(screen, static_cast<unsigned char>(c));
+  screenWriteText(screen, text);
   switch (ending) {
     case Ending::joined:
       return;

@@ -22,6 +22,8 @@ struct ScreenModel {
 void screenClear(ScreenModel& screen);
 // Writes one byte at the cursor, first ending the line when it is full.
 void screenWriteChar(ScreenModel& screen, unsigned char byte);
+// Writes the bytes at the cursor one after another, as screenWriteChar does.
+void screenWriteText(ScreenModel& screen, std::string_view text);
 // Moves to column 1 of the next line, scrolling lines 1..24 up on line 24.
 void screenLineEnd(ScreenModel& screen);
 // Moves lines 2..24 up to 1..23 and blanks line 24; line 25 and the cursor stay.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -120,6 +121,8 @@ struct TerminalState {
   int outputFd = STDOUT_FILENO;
   termios saved{};
   bool active = false;
+  bool stopsTaken = false;  // SIGTSTP is recorded here, its action before kept in stopAction
+  struct sigaction stopAction {};
   // The colour pair of the screen's cells: 0, light grey on blue where the
   // terminal has colours, or 1 where pair 0 cannot be given those colours.
   short screenPair = 0;
@@ -133,6 +136,7 @@ struct TerminalState {
   ScreenModel drawn{};           // the cells ncurses holds, valid unless drawWhole
   bool drawWhole = true;         // the next drawing puts every cell anew
   bool keysDefined = false;      // the keypad and the extra key sequences are set up
+  bool screenRetaken = false;    // left and taken back once, so that updates go out whole
   std::map<int, Key> extraKeys;  // key codes of the sequences above
   std::deque<Event> pending;     // read past the end of an escape sequence, to be decoded next
 };
@@ -195,11 +199,33 @@ const cchar_t& cellOf(TerminalState& state, unsigned char byte) {
   return state.cells[byte];
 }
 
-// Gives ncurses the model's cells first..last-1 of row (0-based).
+// The ASCII character that byte shows as, or 0 when its glyph lies beyond
+// ASCII: in the user's character set, as cellOf has it.
+char asciiShown(const TerminalState& state, unsigned char byte) {
+  if (byte >= 32 && byte <= 126) return static_cast<char>(byte);  // the same in code page 437
+  if (state.utf8) return 0;
+  return byte == 0 ? ' ' : '?';
+}
+
+// Gives ncurses the model's cells first..last-1 of row (0-based). A run of
+// ASCII glyphs, as most are, goes in as 8-bit characters, which ncurses
+// stores as they are; wide characters it stores only after asking each one's
+// width and rendition, for the same cell.
 void putCells(TerminalState& state, int row, int first, int last) {
+  const auto& bytes = state.model.cells[row];
+  chtype plain[screenColumns];
+  int column = first;
+  for (; column < last; ++column) {
+    const char shown = asciiShown(state, bytes[column]);
+    if (shown == 0) break;
+    plain[column - first] = static_cast<unsigned char>(shown) | COLOR_PAIR(state.screenPair);
+  }
+  if (column == last) {
+    mvaddchnstr(row, first, plain, last - first);
+    return;
+  }
   cchar_t line[screenColumns];
-  for (int column = first; column < last; ++column)
-    line[column - first] = cellOf(state, state.model.cells[row][column]);
+  for (column = first; column < last; ++column) line[column - first] = cellOf(state, bytes[column]);
   mvadd_wchnstr(row, first, line, last - first);
 }
 
@@ -224,6 +250,7 @@ void drawModel(TerminalState& state) {
         while (last > first && cells[last - 1] == ' ') --last;
       }
     } else {
+      if (cells == drawn) continue;  // most rows, at a typed key
       while (first < last && cells[first] == drawn[first]) ++first;
       while (last > first && cells[last - 1] == drawn[last - 1]) --last;
     }
@@ -242,6 +269,44 @@ void redrawWhole(TerminalState& state) {
   clearok(curscr, TRUE);
   state.drawWhole = true;
   drawModel(state);
+}
+
+volatile sig_atomic_t stopRequested = 0;
+
+extern "C" void recordStopRequest(int) { stopRequested = 1; }
+
+// A SIGTSTP from outside (kill -TSTP, a job-control shell) is recorded and
+// acted on at the next look at the keyboard, as Ctrl+Z is. Left to ncurses,
+// its own handler would be switched off and on around every screen update,
+// two system calls each time. Taken before newterm(), which then leaves
+// SIGTSTP alone; one that is ignored stays ignored, as ncurses leaves it.
+void takeStopRequests(TerminalState& state) {
+  struct sigaction record {};
+  record.sa_handler = recordStopRequest;
+  sigemptyset(&record.sa_mask);
+  record.sa_flags = 0;  // no SA_RESTART: a blocking wait for a key must wake up
+  if (sigaction(SIGTSTP, nullptr, &state.stopAction) != 0 || state.stopAction.sa_handler != SIG_DFL) return;
+  state.stopsTaken = sigaction(SIGTSTP, &record, nullptr) == 0;
+}
+
+void giveBackStopRequests(TerminalState& state) {
+  if (!state.stopsTaken) return;
+  state.stopsTaken = false;
+  sigaction(SIGTSTP, &state.stopAction, nullptr);
+}
+
+void suspendToShell(TerminalState& state);
+
+// A SIGTSTP recorded: the program stops as for Ctrl+Z; the keys typed before
+// it came back are thrown away, as they were when ncurses stopped the
+// program itself.
+bool stopIfRequested(TerminalState& state) {
+  if (!stopRequested) return false;
+  stopRequested = 0;
+  suspendToShell(state);
+  flushinp();
+  state.pending.clear();
+  return true;
 }
 
 // Ctrl+Z: gives the terminal to the shell, stops, and comes back whole.
@@ -354,7 +419,8 @@ void defineKeysOnce(TerminalState& state) {
   defineExtraKeys(state.extraKeys);
 }
 
-// The next event: one read past a sequence first, else get_wch waiting up to timeoutMs.
+// The next event: one read past a sequence first, else get_wch waiting up to
+// timeoutMs (-1: until a key, a signal or the half second that ends a read).
 std::optional<Event> readEvent(TerminalState& state, int timeoutMs) {
   if (!state.pending.empty()) {
     Event event = state.pending.front();
@@ -438,6 +504,32 @@ std::optional<Key> decodeEvent(TerminalState& state, int result, wint_t value) {
   return characterKeyFor(value);
 }
 
+// Until the screen has once been left and taken back, ncurses sends each
+// cursor move of an update to the terminal at once, so that a screen change
+// goes out in some twenty writes. Left and taken back here, once the first
+// frame is out, with what that sends going to a terminal of the same size
+// that nothing reads, so that every later update is one write and the user's
+// terminal sees exactly the bytes it saw before. Where no such terminal can
+// be had, updates keep going out in pieces.
+void retakeScreenUnseen(TerminalState& state) {
+  state.screenRetaken = true;
+  winsize size{};
+  if (ioctl(state.outputFd, TIOCGWINSZ, &size) != 0) return;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+  const int terminal = fcntl(state.outputFd, F_DUPFD_CLOEXEC, 0);
+  if (terminal >= 0 && dup2(slave, state.outputFd) >= 0) {
+    endwin();
+    refresh();
+    // Leaving turned the keypad off for ncurses, which would otherwise turn it on again at the next key.
+    if (state.keysDefined) keypad(stdscr, TRUE);
+    dup2(terminal, state.outputFd);
+  }
+  if (terminal >= 0) close(terminal);
+  close(slave);
+  close(master);
+}
+
 // Lets go of an ncurses screen that has shown nothing, with the output it has
 // prepared sent nowhere instead of to the terminal open as fd.
 void discardScreen(SCREEN* screen, int fd) {
@@ -452,10 +544,10 @@ void discardScreen(SCREEN* screen, int fd) {
 }
 
 // True when the keyboard is gone: hang-up, error, or end of input.
-bool inputGone(int fd, int timeoutMs) {
+bool inputGone(int fd) {
   pollfd p{fd, POLLIN, 0};
-  int ready = poll(&p, 1, timeoutMs);
-  if (ready <= 0) return false;  // nothing yet, or a signal woke us
+  int ready = poll(&p, 1, 0);
+  if (ready <= 0) return false;  // nothing waiting
   if (p.revents & (POLLERR | POLLNVAL)) return true;
   if (!(p.revents & POLLHUP)) return false;  // a key waits: the common case, without a further call
   int waiting = 0;
@@ -488,10 +580,12 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
   // newterm() reads the description and sends nothing yet. A terminal that
   // cannot show the screen (it must be able to place the cursor) is told
   // nothing at all: what ncurses has prepared for it is thrown away.
+  takeStopRequests(*state);
   state->screen = newterm(nullptr, stdout, stdin);
   if (state->screen == nullptr || !currentTerminalCanPlaceCursor()) {
     if (state->screen != nullptr) discardScreen(state->screen, state->outputFd);
     tcsetattr(state->inputFd, TCSANOW, &state->saved);
+    giveBackStopRequests(*state);
     const char* reason = whyTerminalCannotShowScreen(term, state->outputFd);
     whyNot = reason != nullptr ? reason : "the terminal cannot be set up";
     return nullptr;
@@ -507,6 +601,16 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& whyNot) {
   const char* escapeDelay = std::getenv("ESCDELAY");
   if (escapeDelay == nullptr || *escapeDelay == '\0') set_escdelay(escapeDelayMs);
   typeahead(-1);  // never hold output back for typed keys
+  // The wait for a key sleeps in the read itself, woken by the key or by a
+  // signal; half a second without a key ends the read too (VMIN 0, VTIME 5),
+  // which bounds a signal that slips in just before it. Kept as ncurses'
+  // program mode, which it sets again when the screen comes back.
+  termios waiting{};
+  if (tcgetattr(state->inputFd, &waiting) == 0) {
+    waiting.c_cc[VMIN] = 0;
+    waiting.c_cc[VTIME] = 5;
+    if (tcsetattr(state->inputFd, TCSANOW, &waiting) == 0) def_prog_mode();
+  }
 
   // NO_COLOR set and not empty: the terminal's own colours, as on a terminal without any.
   const char* noColour = std::getenv("NO_COLOR");
@@ -539,6 +643,7 @@ void NcursesTerminal::restore() {
   delscreen(state_->screen);
   state_->screen = nullptr;
   tcsetattr(state_->inputFd, TCSADRAIN, &state_->saved);
+  giveBackStopRequests(*state_);
 }
 
 void NcursesTerminal::show(const ScreenModel& screen) {
@@ -546,6 +651,7 @@ void NcursesTerminal::show(const ScreenModel& screen) {
   state_->model = screen;
   drawModel(*state_);
   defineKeysOnce(*state_);
+  if (!state_->screenRetaken) retakeScreenUnseen(*state_);
 }
 
 void NcursesTerminal::bell() {
@@ -557,11 +663,11 @@ std::optional<Key> NcursesTerminal::takeTypedKey() {
   if (!state_->active) return plainKey(KeyKind::inputLost);
   for (;;) {
     if (int sig = pendingEndingSignal()) return Key{KeyKind::endingSignal, 0, sig};
+    if (stopIfRequested(*state_)) continue;
+    // Nothing typed, or the keyboard gone: the wait for a key that follows
+    // finds which at once.
     std::optional<Event> event = readEvent(*state_, 0);
-    if (!event) {
-      if (inputGone(state_->inputFd, 0)) return plainKey(KeyKind::inputLost);
-      return std::nullopt;
-    }
+    if (!event) return std::nullopt;
     if (std::optional<Key> key = decodeEvent(*state_, event->result, event->value)) return key;
   }
 }
@@ -570,13 +676,13 @@ Key NcursesTerminal::waitForKey() {
   if (!state_->active) return plainKey(KeyKind::inputLost);
   for (;;) {
     if (int sig = pendingEndingSignal()) return Key{KeyKind::endingSignal, 0, sig};
-    if (std::optional<Event> event = readEvent(*state_, 0)) {
+    if (stopIfRequested(*state_)) continue;
+    // Sleeps in the read until a key, a signal (resize, ending, stop) or half a second.
+    if (std::optional<Event> event = readEvent(*state_, -1)) {
       if (std::optional<Key> key = decodeEvent(*state_, event->result, event->value)) return *key;
       continue;
     }
-    // Nothing typed: sleep until input, a signal (resize, ending) or a hang-up.
-    // The timeout only bounds a signal that slips in before the wait.
-    if (inputGone(state_->inputFd, 500)) return plainKey(KeyKind::inputLost);
+    if (inputGone(state_->inputFd)) return plainKey(KeyKind::inputLost);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -76,9 +77,25 @@ struct Arrangement {
   std::vector<std::string> partNumbers;
 };
 
+// A sorted list with one pair exchanged: at slots first and first + 1.
+std::vector<std::string> sortedButOnePair(std::vector<std::string> partNumbers, std::size_t first) {
+  std::sort(partNumbers.begin(), partNumbers.end());
+  std::swap(partNumbers[first], partNumbers[first + 1]);
+  return partNumbers;
+}
+
 TEST(SortByPartNumberTest, LeavesEveryArrangementAsTheExchangeSortDoes) {
   std::string bytesAbove127 = "A\x80\xff\xe9 z";
+  // Almost in order: one pair out of place, at the start, in the middle, at the end.
+  const std::vector<std::string> repeated = randomPartNumbers(7, 300, "ABC", 2);
   std::vector<Arrangement> arrangements = {
+      {"one pair out of order at the start", sortedButOnePair(numbered(701, false), 0)},
+      {"one pair out of order in the middle", sortedButOnePair(numbered(701, false), 350)},
+      {"one pair out of order at the end", sortedButOnePair(numbered(701, false), 699)},
+      {"equal part numbers, one pair out of order at the end", sortedButOnePair(repeated, 298)},
+      {"out of order only in the last character", {"ABCDEFGHIJKLMNP", "ABCDEFGHIJKLMNO"}},
+      {"a byte above 127 before a letter", {"\xe9", "z"}},
+      {"a padded part number after a longer one", {"AB1", "AB"}},
       {"empty", {}},
       {"one", {"X"}},
       {"two equal", {"A", "A"}},
@@ -96,7 +113,10 @@ TEST(SortByPartNumberTest, LeavesEveryArrangementAsTheExchangeSortDoes) {
       {"long keys, equal first 8", randomPartNumbers(6, 500, "ab", 15)},
   };
   // Keys that share their first 8 or 14 characters still have to be told apart.
-  for (std::string& partNumber : arrangements[11].partNumbers) partNumber = "12345678901234" + partNumber;
+  for (Arrangement& arrangement : arrangements) {
+    if (std::string(arrangement.name) != "differ only in the last character") continue;
+    for (std::string& partNumber : arrangement.partNumbers) partNumber = "12345678901234" + partNumber;
+  }
 
   for (const Arrangement& arrangement : arrangements) {
     SCOPED_TRACE(arrangement.name);
@@ -105,10 +125,32 @@ TEST(SortByPartNumberTest, LeavesEveryArrangementAsTheExchangeSortDoes) {
     if (program.itemCount + 1 < tableSlots) program.table[program.itemCount + 1].description.assign("past the end");
     InventoryTable expected = program.table;
     exchangeSortDirectly(expected, program.itemCount);
+    const bool moves = tableTexts(expected) != tableTexts(program.table);
 
-    sortByPartNumber();
+    EXPECT_EQ(sortByPartNumber(), moves);
 
     EXPECT_EQ(tableTexts(program.table), tableTexts(expected));
+  }
+}
+
+// A table already in part-number order, equal part numbers included, comes
+// out record for record as it went in: nothing is exchanged.
+TEST(SortByPartNumberTest, LeavesATableInOrderAsItIs) {
+  std::vector<std::string> repeated = randomPartNumbers(8, 701, "AB\xe9", 3);
+  std::sort(repeated.begin(), repeated.end(), [](const std::string& a, const std::string& b) {
+    FixedText<partNumberWidth> x, y;
+    x.assign(a);
+    y.assign(b);
+    return x.view() < y.view();  // by unsigned bytes over the padded field
+  });
+  const std::vector<std::vector<std::string>> tables = {
+      repeated, numbered(701, false), std::vector<std::string>(50, "SAME"), {"AB", "AB1", "AB1", "ab", "\xe9"}};
+  for (const std::vector<std::string>& partNumbers : tables) {
+    SCOPED_TRACE(partNumbers.front());
+    listPartNumbers(partNumbers);
+    const std::vector<std::string> before = tableTexts(program.table);
+    EXPECT_FALSE(sortByPartNumber());
+    EXPECT_EQ(tableTexts(program.table), before);
   }
 }
 

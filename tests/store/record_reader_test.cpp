@@ -221,6 +221,13 @@ const char* const recordRests[] = {
     "\"BIN4X,Y\",1,2,\"DESCRIPTION OF THIRTY-ONE BYTES.X,Z\",\"PRICE678X\r\nQ\"\r\n",
     "\"BIN4\",1,2,\"DESCRIPTION OF THIRTY-ONE BYTES\",\"PRICE678\"",
     "\"BIN4\",1,2,\"DESCRIPTION OF THIRTY-ONE BYTES\",\"PRICE678\"\r",
+    // Number fields at the edges of the form the program writes them in:
+    // signs, zeros, seven and eight significant digits, powers of ten past
+    // ten, a second point, CR after a number.
+    "\"B\",-0,0.000,\"d\",\"p\"\r\n\"A\",\"B\",00012.5000,-.25,\"d\",\"p\"\r\n"
+    "\"A\",\"B\",1234567,12345678,\"d\",\"p\"\r\n\"A\",\"B\",12345670,.00000000001,\"d\",\"p\"\r\n"
+    "\"A\",\"B\",99999990000,-9999999,\"d\",\"p\"\r\n\"A\",\"B\",-,.,\"d\",\"p\"\r\n"
+    "\"A\",\"B\",1.5.5,--5,\"d\",\"p\"\r\n\"A\",\"B\",5\r\n7\r\"d\",\"p\"\r\n",
 };
 
 // The file's bytes with NUL bytes put in after every character.

@@ -82,6 +82,32 @@ TEST(ScreenLineEnd, TextRunningOffLine24ScrollsWhileWriting) {
   EXPECT_EQ(trimmedLine(screen, 25), "");
 }
 
+// Text written at once lands where writing its bytes one by one puts them,
+// across line ends and the scroll on line 24.
+TEST(ScreenWriteText, WritesAsByteAfterByte) {
+  struct Case {
+    int row, column;
+    int length;
+  } cases[] = {
+      {1, 1, 80},  {1, 1, 81},  {1, 80, 1},  {1, 80, 2},  {1, 81, 1},   {3, 41, 200}, {24, 1, 80},
+      {24, 1, 81}, {24, 79, 3}, {24, 81, 0}, {24, 81, 5}, {20, 7, 500}, {1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (int i = 0; i < c.length; ++i) text += static_cast<char>('!' + i % 90);
+    ScreenModel atOnce = screenAt(c.row, c.column);
+    for (int r = 1; r <= screenRows; ++r) atOnce.cells[r - 1].fill(static_cast<unsigned char>('a' + r));
+    ScreenModel byteByByte = atOnce;
+    screenWriteText(atOnce, text);
+    for (char b : text) screenWriteChar(byteByByte, static_cast<unsigned char>(b));
+    const std::string where =
+        "from " + std::to_string(c.row) + "," + std::to_string(c.column) + ", " + std::to_string(c.length) + " bytes";
+    EXPECT_EQ(atOnce.cells, byteByByte.cells) << where;
+    EXPECT_EQ(atOnce.row, byteByByte.row) << where;
+    EXPECT_EQ(atOnce.column, byteByByte.column) << where;
+  }
+}
+
 TEST(ScreenScrollUp, MovesTheTextAreaAndLeavesTheCursorAndLine25) {
   ScreenModel screen = clearedScreen();
   for (int n = 1; n <= textRows; ++n) {

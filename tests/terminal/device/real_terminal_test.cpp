@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -433,6 +434,35 @@ TEST(RealTerminal, EightyByTwentyFourShowsTheTextAreaAsEightyByTwentyFive) {
   EXPECT_EQ(sessions[1]->screenText().find("Please enlarge"), std::string::npos);
 }
 
+int occurrences(const std::string& output, const std::string& sequence) {
+  int count = 0;
+  for (size_t at = output.find(sequence); at != std::string::npos; at = output.find(sequence, at + 1)) ++count;
+  return count;
+}
+
+// The terminal is taken once: the alternate screen and the keypad are asked
+// for once, and later screens and keys send only what changed, whichever
+// description the terminal has.
+TEST(RealTerminal, TheTerminalIsSetUpOnceAndLaterScreensSendOnlyTheirChanges) {
+  const std::string alternateScreen = "\x1b[?1049h", keypadTransmit = "\x1b[?1h\x1b=";
+  for (const std::string& term : describedTerminals) {
+    auto s = startDriver({"TERM=" + term});
+    ASSERT_TRUE(s->waitFor("Entry? ")) << term << "\n" << s->screenText();
+    s->pump(100);
+    const size_t firstFrame = s->output().size();
+    s->send("ab");
+    ASSERT_TRUE(waitForLine(*s, 5, "Entry? ab")) << term << "\n" << s->screenText();
+    s->pump(100);
+    EXPECT_EQ(s->output().substr(firstFrame), "ab") << term;  // the typed characters alone
+    s->send("\r");
+    ASSERT_TRUE(s->waitFor("Bytes: 61 62", 3000)) << term << "\n" << s->screenText();
+    s->pump(100);
+    EXPECT_EQ(occurrences(s->output(), alternateScreen), 1) << term;
+    EXPECT_EQ(occurrences(s->output(), keypadTransmit), 1) << term;
+    EXPECT_EQ(s->output().find("\x1b[?", firstFrame), std::string::npos) << term;  // no mode asked for again
+  }
+}
+
 TEST(RealTerminal, QuitGivesBackTheShellScreenAndSettings) {
   auto s = startDriver();
   ASSERT_TRUE(s->waitFor("Entry? ")) << s->screenText();
@@ -563,6 +593,42 @@ TEST(RealTerminal, CtrlZSuspendsToTheShellAndTheScreenComesBackWhole) {
   ASSERT_TRUE(s.waitFor("Entry? xy", 3000));
 
   s.send("\x1a");
+  ASSERT_TRUE(s.waitFor("Stopped", 3000)) << s.screenText();
+  EXPECT_NE(s.screenText().find(shellLine), std::string::npos);
+
+  s.send("fg\r");
+  ASSERT_TRUE(s.waitFor("Entry? xy", 3000)) << s.screenText();
+  EXPECT_EQ(s.line(1), glyphsOf(1, 80));
+  EXPECT_EQ(s.colour(25, 80).background, 4);
+  s.send("z\r");
+  EXPECT_TRUE(s.waitFor("Bytes: 78 79 7A", 3000)) << s.screenText();
+  s.send("\r");
+  ASSERT_TRUE(s.waitFor("push a key", 3000)) << s.screenText();
+  s.send("k");
+  EXPECT_TRUE(s.waitFor("driver ended with 0", 3000)) << s.screenText();
+  s.send("exit\r");
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
+// SIGTSTP from outside stops the program as Ctrl+Z does, also while it
+// sleeps waiting for a key.
+TEST(RealTerminal, StopSignalSuspendsToTheShellAndTheScreenComesBackWhole) {
+  PtyOptions options;
+  options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+  options.environment = {"PS1=$ "};
+  PtySession s(options);
+  ASSERT_TRUE(s.waitFor("$")) << s.screenText();
+  s.send(std::string(CONSOLE_DRIVER) + "\r");
+  ASSERT_TRUE(s.waitFor("Entry? ")) << s.screenText();
+  s.send("xy");
+  ASSERT_TRUE(s.waitFor("Entry? xy", 3000));
+  s.pump(1200);  // past the half second after which a wait for a key reads anew
+
+  // The driver is the shell's only child.
+  std::ifstream children("/proc/" + std::to_string(s.pid()) + "/task/" + std::to_string(s.pid()) + "/children");
+  int driver = 0;
+  ASSERT_TRUE(children >> driver);
+  ASSERT_EQ(kill(driver, SIGTSTP), 0);
   ASSERT_TRUE(s.waitFor("Stopped", 3000)) << s.screenText();
   EXPECT_NE(s.screenText().find(shellLine), std::string::npos);
 
