@@ -149,20 +149,12 @@ TEST_F(HistoryRun, FirstRunRecordsTheTechnician) {
 // closes them. A change that the rescue file could not keep is not where
 // the next start would look: it waits, and the quit writes it with its mark.
 TEST_F(HistoryRun, FailedSaveLeavesTheChangesOpenUntilTheQuitSaves) {
-  static int failedFlushes;
   for (bool rescueFails : {false, true}) {
     SCOPED_TRACE(rescueFails ? "the rescue file failing too" : "the data file refused");
     for (const std::string& name : directoryNames()) fs::remove(name);
     writeFile("RARE.001", exampleFile);
-    failedFlushes = 0;
     if (rescueFails) {
-      failedFlushes = 3;  // the rescue file's after the change, the data file's, the rescue file's again
-      fileSystem.fsync = [](int fd) {
-        if (failedFlushes == 0) return realFileSystem().fsync(fd);
-        --failedFlushes;
-        errno = ENOSPC;
-        return -1;
-      };
+      failNextFlushes(3);  // the rescue file's after the change, the data file's, the rescue file's again
     } else {
       fs::permissions("RARE.001", fs::perms(0444));
     }

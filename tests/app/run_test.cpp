@@ -145,14 +145,7 @@ TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
 // writes the work.
 TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   writeFile("RARE.001", exampleFile);
-  static int fullDiskFlushes;
-  fullDiskFlushes = 3;  // the rescue file's after the change, the data file's, the rescue file's again
-  fileSystem.fsync = [](int fd) {
-    if (fullDiskFlushes == 0) return realFileSystem().fsync(fd);
-    --fullDiskFlushes;
-    errno = ENOSPC;
-    return -1;
-  };
+  failNextFlushes(3);  // the rescue file's after the change, the data file's, the rescue file's again
   std::set<std::string> namesAtReport;
   std::string fileAtReport;
   terminal.atWait = [&](const ScreenModel& screen) {

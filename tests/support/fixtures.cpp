@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -44,6 +45,22 @@ void InWorkDirectory::TearDown() {
   std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                ignored);
   std::filesystem::remove_all(directory, ignored);
+}
+
+namespace {
+
+int flushesToFail = 0;
+
+}  // namespace
+
+void failNextFlushes(int count) {
+  flushesToFail = count;
+  fileSystem.fsync = [](int fd) {
+    if (flushesToFail == 0) return realFileSystem().fsync(fd);
+    --flushesToFail;
+    errno = ENOSPC;
+    return -1;
+  };
 }
 
 std::string readFile(const std::filesystem::path& name) {
