@@ -207,12 +207,13 @@ TEST_F(HistoryRun, QuitCutOffAtAnyStepIsSettledByTheNextStart) {
   const struct {
     Cut cut;
     const char* what;
-    bool offered;       // the work is still to be saved: the next start asks
-    int marksAfterCut;  // marks the cut run wrote
+    const char* answer;  // to the next start's offer; "" when it asks nothing
+    int marksAfterCut;   // marks the cut run wrote
   } cases[] = {
-      {Cut::beforeTheDataFileIsReplaced, "before the data file is replaced", true, 0},
-      {Cut::afterItIs, "after the data file is replaced, before the mark", false, 0},
-      {Cut::afterTheMark, "after the mark, before the rescue file goes", false, 1},
+      {Cut::beforeTheDataFileIsReplaced, "before the data file is replaced, then taken up", "y\r", 0},
+      {Cut::beforeTheDataFileIsReplaced, "before the data file is replaced, then kept aside", "n\r", 0},
+      {Cut::afterItIs, "after the data file is replaced, before the mark", "", 0},
+      {Cut::afterTheMark, "after the mark, before the rescue file goes", "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,9 +229,13 @@ TEST_F(HistoryRun, QuitCutOffAtAnyStepIsSettledByTheNextStart) {
     EXPECT_EQ(listing(), std::vector<std::string>{xy7 + (c.marksAfterCut == 0 ? "  (not saved yet)" : "")});
 
     // The next start: asked, or not.
-    EXPECT_EQ(run(c.offered ? std::vector<std::string>{"y\r", "", "6\r"} : std::vector<std::string>{"", "6\r"}).status,
-              exitQuit);
-    EXPECT_EQ(listing(), std::vector<std::string>{xy7});
+    std::vector<std::string> keys = {"", "6\r"};
+    if (*c.answer != '\0') keys.insert(keys.begin(), c.answer);
+    EXPECT_EQ(run(keys).status, exitQuit);
+    const std::string keptAs = keptAside();
+    EXPECT_EQ(listing(),
+              std::vector<std::string>{keptAs.empty() ? xy7 : xy7 + "  (not saved: kept aside as " + keptAs + ")"});
+    EXPECT_EQ(keptAs.empty(), std::string(c.answer) != "n\r");
     EXPECT_EQ(marks(), 1);
     EXPECT_FALSE(fs::exists("RARE.001.save"));
   }
