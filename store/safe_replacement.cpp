@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t writeChunk = 4096;
 constexpr int linkHops = 40;
+// What sets the fresh names apart from any a person would give a file.
+constexpr std::string_view freshMarker = ".binwise-";
 constexpr std::string_view temporarySuffix = ".tmp";
 constexpr std::string_view secondNameSuffix = ".old";
 
@@ -52,7 +54,12 @@ namespace {
 template <typename Make>
 int freshName(const std::string& target, std::string_view suffix, std::string& name, Make make) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + std::string(suffix);
+    name = target;
+    name += freshMarker;
+    name += std::to_string(getpid());
+    name += '-';
+    name += std::to_string(attempt);
+    name += suffix;
     int error = make(name);
     if (error != EEXIST) return error;
   }
@@ -373,12 +380,13 @@ bool allDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// True when name is base, a point, digits, a dash, digits and suffix: a fresh
-// name that a replacement of the file base makes.
+// True when name is base, the marker, digits, a dash, digits and suffix: a
+// fresh name that a replacement of the file base makes.
 bool isFreshNameOf(std::string_view name, std::string_view base, std::string_view suffix) {
-  if (name.size() <= base.size() + 1 + suffix.size()) return false;
-  if (!name.starts_with(base) || name[base.size()] != '.' || !name.ends_with(suffix)) return false;
-  std::string_view middle = name.substr(base.size() + 1, name.size() - base.size() - 1 - suffix.size());
+  if (!name.starts_with(base) || !name.ends_with(suffix)) return false;
+  name.remove_prefix(base.size());
+  if (!name.starts_with(freshMarker) || name.size() < freshMarker.size() + suffix.size()) return false;
+  std::string_view middle = name.substr(freshMarker.size(), name.size() - freshMarker.size() - suffix.size());
   std::size_t dash = middle.find('-');
   if (dash == std::string_view::npos) return false;
   return allDigits(middle.substr(0, dash)) && allDigits(middle.substr(dash + 1));

@@ -4,10 +4,10 @@
 // flushed; on any failure the disk is left as it was. The old file stays whole
 // until the new one is complete, even when the program is killed meanwhile.
 //
-// The fresh names are the file's own name followed by ".<pid>-<n>.tmp" (the
-// new contents) and ".<pid>-<n>.old" (a second name of the old file while it
-// is renamed over), so that what a killed replacement leaves behind is known
-// by its name alone. A replacement that keeps a backup renames the second
+// The fresh names are the file's own name followed by ".binwise-<pid>-<n>.tmp"
+// (the new contents) and ".binwise-<pid>-<n>.old" (a second name of the old
+// file while it is renamed over): names no person gives a file, so that what a
+// killed replacement leaves behind is known by its name alone. A replacement that keeps a backup renames the second
 // name to the backup's once the new file is in place.
 //
 // A new file that stands for another (the file it replaces, or the one it

@@ -126,24 +126,51 @@ TEST_F(SaveLeftovers, ManyKilledSavesLeaveOnlyTheDataFileAfterOneNormalSave) {
   EXPECT_EQ(readFile("RARE.001"), fullFile);
 }
 
+// Only names that no person would choose: the file's name, the program's
+// marker, the process and a count. A technician's own files beside the data
+// file, dated or numbered as people number them, stay.
 TEST_F(SaveLeftovers, OnlyTheProgramsOwnNamesForThisDataFileGo) {
   const std::set<std::string> leftovers = {
-      "rare.001.123-0.tmp", "rare.001.4194304-99.old",
-      "rare.001.save.77-3.tmp",  // of the rescue file
+      "rare.001.binwise-123-0.tmp", "rare.001.binwise-4194304-99.old",
+      "rare.001.save.binwise-77-3.tmp",  // of the rescue file
   };
   const std::set<std::string> others = {
       "rare.001",       // the data file, found under this name
       "rare.001.save",  // the rescue file
-      "rare.001.bak",      "rare.001.tmp",      "rare.001.old",      "rare.001.12.tmp",    "rare.001.-1.tmp",
-      "rare.001.1-.tmp",   "rare.001.1-2.tmp~", "rare.001.x1-2.tmp", "rare.001.1-2.3.tmp", "rare.0011-2.tmp",
-      "RARE.001.1-2.tmp",  // another data file's name
-      "notes.001.1-2.tmp", "rare.001.save.1-2",
+      "rare.001.bak",
+      // A technician's own names.
+      "rare.001.2025-11.old",
+      "rare.001.2026-01.tmp",
+      "rare.001.123-0.tmp",
+      "rare.001.4-2.old",
+      "rare.001.save.2026-01.tmp",
+      // Kept-aside work of earlier runs.
+      "rare.001.2026-12-25-1041.save",
+      "rare.001.2026-12-25-1041-2.save",
+      // Near the program's names, but not one of them.
+      "rare.001.tmp",
+      "rare.001.old",
+      "rare.001.binwise.tmp",
+      "rare.001.binwise-12.tmp",
+      "rare.001.binwise--1-2.tmp",
+      "rare.001.binwise-1-.tmp",
+      "rare.001.binwise-1-2.tmp~",
+      "rare.001.binwise-x1-2.tmp",
+      "rare.001.binwise-1-2-3.tmp",
+      "rare.001.binwise-1-2.3.tmp",
+      "rare.001.binwise1-2.tmp",
+      "rare.001.BINWISE-1-2.tmp",
+      "rare.001binwise-1-2.tmp",
+      "rare.001.binwise-1-2.bak",
+      "rare.001.save.binwise-1-2",
+      "RARE.001.binwise-1-2.tmp",  // another data file's name
+      "notes.001.binwise-1-2.tmp",
   };
   for (const std::string& name : leftovers) writeFile(name, "left");
   for (const std::string& name : others) writeFile(name, "other");
   writeFile("rare.001", exampleFile);
-  fs::create_directory("rare.001.5-5.tmp");  // named so, but no file of ours
-  fs::create_symlink("rare.001", "rare.001.6-6.old");
+  fs::create_directory("rare.001.binwise-5-5.tmp");  // named so, but no file of ours
+  fs::create_symlink("rare.001", "rare.001.binwise-6-6.old");
 
   ASSERT_TRUE(loadDataFile());
   ASSERT_EQ(lockDataFile(dataFileName()), LockOutcome::held);
@@ -151,22 +178,27 @@ TEST_F(SaveLeftovers, OnlyTheProgramsOwnNamesForThisDataFileGo) {
   saveDataFile();
 
   std::set<std::string> expected = others;
-  expected.insert("rare.001.5-5.tmp");
-  expected.insert("rare.001.6-6.old");
+  expected.insert("rare.001.binwise-5-5.tmp");
+  expected.insert("rare.001.binwise-6-6.old");
   EXPECT_EQ(directoryNames(), expected);
   EXPECT_EQ(readFile("rare.001").substr(0, 9), "\"CHANGED ");
   EXPECT_EQ(readFile("rare.001.bak"), exampleFile) << "the backup is the file the save replaced";
   EXPECT_EQ(readFile("rare.001.save"), "other");
+  for (const std::string& name : others) {
+    if (name != "rare.001" && name != "rare.001.bak") {
+      EXPECT_EQ(readFile(name), "other") << name;
+    }
+  }
 }
 
 // With the data file gone, a second name may be the only copy of the data.
 TEST_F(SaveLeftovers, SecondNameStaysWhileTheDataFileIsMissing) {
-  writeFile("RARE.001.77-0.old", exampleFile);
-  writeFile("RARE.001.77-0.tmp", "half");
+  writeFile("RARE.001.binwise-77-0.old", exampleFile);
+  writeFile("RARE.001.binwise-77-0.tmp", "half");
   ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
   fillExample();
   saveDataFile();
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.77-0.old"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.binwise-77-0.old"}));
   program.techName = "NEXT SAVE";
   saveDataFile();  // the next save, with the data file there, clears it
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
@@ -176,8 +208,8 @@ TEST_F(SaveLeftovers, SecondNameStaysWhileTheDataFileIsMissing) {
 TEST_F(SaveLeftovers, LeftoversBesideTheLinkedFileGo) {
   fs::create_directory("store");
   writeFile("store/real.001", "an older list");
-  writeFile("store/real.001.5-0.tmp", "half");
-  writeFile("store/real.001.5-1.old", exampleFile);
+  writeFile("store/real.001.binwise-5-0.tmp", "half");
+  writeFile("store/real.001.binwise-5-1.old", exampleFile);
   fs::create_symlink("store/real.001", "RARE.001");
   ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
   fillExample();
