@@ -181,10 +181,10 @@ std::string fileContent(const InventoryRecord& header) {
   return out;
 }
 
-// Removes what killed saves of path left behind, where this run's lock keeps
-// every other run from saving.
-void removeLeftoversOf(const std::string& path) {
-  if (dataFileLockCovers(path)) removeLeftovers(path);
+// Removes what killed saves of the entry named file left behind, where this
+// run's lock keeps every other run from saving.
+void removeLeftoversOf(const std::string& file) {
+  if (dataFileLockCovers(file)) removeLeftovers(file);
 }
 
 }  // namespace
@@ -231,7 +231,10 @@ bool saveDataFile() {
   std::string name = dataFileName();
   InventoryRecord header = headerRecord();
   std::string content = fileContent(header);
-  removeLeftoversOf(name);
+  // The data file's leftovers lie beside the file a link leads to; the rescue
+  // file's beside its own name, a link there being none of the run's.
+  std::string target;
+  if (followLinks(name, target) == 0) removeLeftoversOf(target);
   removeLeftoversOf(rescueFileName());
   // A save that changes nothing keeps the backup: it still holds the list
   // before the last change, which a copy of the same file would throw away.

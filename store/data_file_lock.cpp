@@ -98,9 +98,7 @@ void unlockDataFile() {
 
 bool dataFileLockCovers(const std::string& path) {
   if (lockedDirectories.empty()) return false;
-  std::string target;
-  if (followLinks(path, target) != 0) return false;
   struct stat status;
-  if (fileSystem.stat(directoryOf(target).c_str(), &status) != 0) return false;
+  if (fileSystem.stat(directoryOf(path).c_str(), &status) != 0) return false;
   return isLocked(status);
 }

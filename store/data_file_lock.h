@@ -36,6 +36,7 @@ std::vector<UnlockedDirectory> directoriesLeftUnlocked();
 // Releases what lockDataFile took; harmless when nothing is held.
 void unlockDataFile();
 
-// True while this process holds the lock on the directory that path (links
-// followed) is in, so that no other run can be saving there.
+// True while this process holds the lock on the directory that holds the
+// entry named path (a symbolic link there is not followed), so that no other
+// run can be saving there.
 bool dataFileLockCovers(const std::string& path);

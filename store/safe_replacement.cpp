@@ -394,14 +394,12 @@ bool isFreshNameOf(std::string_view name, std::string_view base, std::string_vie
 
 }  // namespace
 
-void removeLeftovers(const std::string& path) {
-  std::string target;
-  if (followLinks(path, target) != 0) return;
-  std::string directory = directoryOf(target);
-  std::size_t slash = target.rfind('/');
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+void removeLeftovers(const std::string& file) {
+  std::string directory = directoryOf(file);
+  std::size_t slash = file.rfind('/');
+  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
   struct stat status;
-  bool targetExists = fileSystem.stat(target.c_str(), &status) == 0;
+  bool targetExists = fileSystem.lstat(file.c_str(), &status) == 0;
 
   DIR* listing = fileSystem.opendir(directory.c_str());
   if (listing == nullptr) return;

@@ -73,11 +73,13 @@ bool fileHolds(const std::string& path, std::string_view content);
 // The path of the backup that replaceFileKeepingBackup keeps for path.
 std::string backupPathOf(const std::string& path, std::string_view suffix);
 
-// Removes what replacements of path (links followed) left behind when they
+// Removes what replacements of the entry named file left behind when they
 // were killed: regular files beside it named by the pattern above; a second
 // name only while the file itself exists, since it may otherwise be the only
-// copy. Call only while no other process can be replacing path.
-void removeLeftovers(const std::string& path);
+// copy. A symbolic link at file is not followed: the leftovers of the file
+// it leads to are that file's. Call only while no other process can be
+// replacing file.
+void removeLeftovers(const std::string& file);
 
 // Follows symbolic links from path to the file they finally name (which need
 // not exist yet) and sets target to it. Returns 0 or an errno value.
