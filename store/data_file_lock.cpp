@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "store/data_file_link.h"
 #include "store/file_system.h"
 #include "store/safe_replacement.h"
 
@@ -72,9 +73,11 @@ LockOutcome lockDirectory(const std::string& directory) {
 LockOutcome lockDataFile(const std::string& name) {
   unlockDataFile();
   unlockedDirectories.clear();
+  // What the name is now is what the run's saves will follow.
+  noteDataFileAtStart(name);
   std::string target;
-  // A link that cannot be followed leads nowhere a save could write.
-  if (followLinks(name, target) != 0) target = name;
+  // A link that may not be followed leads nowhere a save could write.
+  if (followDataFileName(name, target) != 0) target = name;
   LockOutcome outcomes[] = {lockDirectory("."), lockDirectory(directoryOf(target))};
   bool anyHeld = false;
   for (LockOutcome outcome : outcomes) {

@@ -19,6 +19,8 @@ enum class LockOutcome {
 
 // Takes the lock for the data file named name in the current directory (the
 // name may not exist yet); never waits. A lock already held is released first.
+// Whatever the outcome, what name is now is noted as the run's start
+// (store/data_file_link.h): a save follows only the link found here now.
 LockOutcome lockDataFile(const std::string& name);
 
 // A directory that the last lockDataFile could not lock, and why.

@@ -29,12 +29,29 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+namespace {
+
+// True when the link at path, whose status is link, may be followed by the
+// kernel's rule for links in sticky directories (fs.protected_symlinks): one
+// in a sticky directory that everyone may write only when it belongs to this
+// user or to the directory's owner, since anyone may have put it there.
+bool mayFollow(const std::string& path, const struct stat& link) {
+  if (link.st_uid == geteuid()) return true;
+  struct stat directory;
+  if (fileSystem.stat(directoryOf(path).c_str(), &directory) != 0) return false;
+  const bool everyonesSticky = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  return !everyonesSticky || directory.st_uid == link.st_uid;
+}
+
+}  // namespace
+
 int followLinks(const std::string& path, std::string& target) {
   target = path;
   for (int hop = 0; hop < linkHops; ++hop) {
     struct stat status;
     if (fileSystem.lstat(target.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISLNK(status.st_mode)) return 0;
+    if (!mayFollow(target, status)) return EACCES;
     char buffer[PATH_MAX];
     ssize_t n = fileSystem.readlink(target.c_str(), buffer, sizeof buffer);
     if (n < 0) return errno;
@@ -136,7 +153,7 @@ int takeOwnerAndMode(int fd, const struct stat& model) {
 int copyFile(const std::string& from, const struct stat& old, const std::string& to) {
   int out = fileSystem.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) return errno;
-  int in = fileSystem.open(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  int in = fileSystem.open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   int error = in < 0 ? errno : takeOwnerAndMode(out, old);
   std::vector<char> buffer(writeChunk);
   while (error == 0) {
@@ -155,12 +172,15 @@ int copyFile(const std::string& from, const struct stat& old, const std::string&
   return error;
 }
 
-// What a replacement does with a symbolic link at the path it is given.
-enum class Links { follow, replace };
+// What a replacement does with a symbolic link at the path it is given:
+// follows it to the file it leads to, replaces the link itself, or refuses
+// it. A link found where following ended (one put there meanwhile) is refused.
+enum class Links { follow, replace, refuse };
 
-// The status of the file at path (links followed) when it is a regular file.
+// The status of the entry named path (a link not followed) when it is a
+// regular file.
 bool regularFileStatus(const std::string& path, struct stat& status) {
-  return fileSystem.stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return fileSystem.lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Sets standsFor to the status of model when it is not empty and a file.
@@ -193,14 +213,14 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
     }
   }
   const bool keepBackup = !suffix.empty();
-  if (keepBackup) outcome.backup = work.target + std::string(suffix);
+  if (keepBackup) outcome.backup = backupPathOf(work.target, suffix);
   struct stat old {};
-  int found =
-      links == Links::follow ? fileSystem.stat(work.target.c_str(), &old) : fileSystem.lstat(work.target.c_str(), &old);
+  int found = fileSystem.lstat(work.target.c_str(), &old);
   if (found != 0 && errno != ENOENT) return failed(errno);
   work.targetExisted = found == 0;
   // A link that is replaced gives the new file nothing of its own.
   const bool linkReplaced = work.targetExisted && S_ISLNK(old.st_mode);
+  if (linkReplaced && links != Links::replace) return failed(EACCES);
   if (work.targetExisted && !linkReplaced) {
     if (S_ISDIR(old.st_mode)) return failed(EISDIR);
     // A device, pipe or socket of that name is not ours to replace.
@@ -292,8 +312,8 @@ int replaceEntry(const std::string& path, std::string_view content, const std::s
   return replace(path, content, {}, Links::replace, model).error;
 }
 
-BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix) {
-  return replace(path, content, suffix, Links::follow);
+BackupReplacement replaceFileKeepingBackup(const std::string& file, std::string_view content, std::string_view suffix) {
+  return replace(file, content, suffix, Links::refuse);
 }
 
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
@@ -341,12 +361,11 @@ int createFile(const std::string& path, std::string_view content, const std::str
   return 0;
 }
 
-bool fileHolds(const std::string& path, std::string_view content) {
+bool fileHolds(const std::string& file, std::string_view content) {
   // The size first: a file of another size differs without being opened.
   struct stat status;
-  if (fileSystem.stat(path.c_str(), &status) != 0) return false;
-  if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) != content.size()) return false;
-  int fd = fileSystem.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (!regularFileStatus(file, status) || static_cast<std::size_t>(status.st_size) != content.size()) return false;
+  int fd = fileSystem.open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return false;
   // What is read must be content and then the end, whatever the name has
   // come to name since its size was looked at.
@@ -368,11 +387,7 @@ bool fileHolds(const std::string& path, std::string_view content) {
   return !readFailed && got == content.size() && std::string_view(held.data(), got) == content;
 }
 
-std::string backupPathOf(const std::string& path, std::string_view suffix) {
-  std::string target;
-  if (followLinks(path, target) != 0) target = path;
-  return target + std::string(suffix);
-}
+std::string backupPathOf(const std::string& file, std::string_view suffix) { return file + std::string(suffix); }
 
 namespace {
 
