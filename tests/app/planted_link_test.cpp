@@ -1,0 +1,149 @@
+// The built program beside a neighbour who may write its directory: a link
+// put at the data file's name while a run or an import works is never
+// followed. The save fails, nothing is written through the link, and the
+// run's work stays in the rescue file.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/other_user.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const menuPrompt = "             enter number?";
+const std::string victimBytes = "the technician's own file\n";
+const std::string partsCsv = "Part number,Bin,Have,Want\r\nNEW-1,A1,1,2\r\n";
+
+// The program runs in the test's own directory; its standard error and the
+// files of a command go to a scratch directory beside it.
+class PlantedLink : public InWorkDirectory {
+ protected:
+  void SetUp() override {
+    InWorkDirectory::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "binwise-planted-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    scratch = pattern;
+    writeFile("victim", victimBytes);
+  }
+  void TearDown() override {
+    fs::remove_all(scratch);
+    InWorkDirectory::TearDown();
+  }
+
+  // The victim as it was, and no backup made of it.
+  void expectVictimUntouched() {
+    EXPECT_EQ(readFile("victim"), victimBytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status("victim.bak")));
+    EXPECT_TRUE(fs::is_symlink("RARE.001"));
+    EXPECT_EQ(fs::read_symlink("RARE.001"), "victim");
+  }
+
+  fs::path scratch;
+};
+
+// The first run in a sticky directory that everyone may write: while the
+// technician is at the main menu, another user links RARE.001 to one of the
+// technician's files. The quit fails and goes back to the main menu; the
+// work is in RARE.001.save when the run ends.
+TEST_F(PlantedLink, LinkPutThereByAnotherUserDuringTheRunIsNeverFollowed) {
+  ASSERT_EQ(chmod(directory.c_str(), 01777), 0);
+  const ProgramAsUser neighbour(OtherUser{}, "/bin/ln", directory);
+  if (!neighbour.unavailable().empty()) GTEST_SKIP() << neighbour.unavailable();
+
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", BINWISE_BINARY, (scratch / "err").string()};
+  options.directory = directory.string();
+  PtySession session(options);
+  ASSERT_TRUE(session.waitFor("your name please?"));
+  session.send("A TECHNICIAN\r");
+  ASSERT_TRUE(session.waitFor("your tech number?"));
+  session.send("17\r");
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.send("6");  // ends the pause and waits in the menu's entry
+  ASSERT_TRUE(session.waitFor("enter number? 6"));
+
+  const std::vector<std::string> link = neighbour.command({neighbour.program(), "-s", "victim", "RARE.001"});
+  const ProgramRun planted =
+      runProgram(link[0], std::vector<std::string>(link.begin() + 1, link.end()), directory, scratch);
+  ASSERT_EQ(planted.status, 0) << planted.err;
+  struct stat status {};
+  ASSERT_EQ(lstat("RARE.001", &status), 0);
+  ASSERT_EQ(status.st_uid, OtherUser{}.uid);
+
+  session.send("\r");
+  ASSERT_TRUE(session.waitFor("Hit any key to return to main menu")) << session.screenText();
+  const std::string screen = session.screenText();
+  EXPECT_NE(screen.find("Path/File access error"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Your work is kept in RARE.001.save"), std::string::npos) << screen;
+  session.pump(1000);  // keys typed during the report's brief delay are thrown away
+  session.send("x");
+  ASSERT_TRUE(session.waitFor(menuPrompt));
+  session.send("\x03");
+  ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
+  session.pump(1000);
+  session.send("x");
+  EXPECT_EQ(session.waitExit(), 130);
+
+  expectVictimUntouched();
+  EXPECT_EQ(readFile("RARE.001.save"),
+            "\"A TECHNICIAN   \",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
+  EXPECT_NE(readFile(scratch / "err").find("the work of this run is kept in RARE.001.save"), std::string::npos)
+      << readFile(scratch / "err");
+  ASSERT_EQ(chmod(directory.c_str(), 0700), 0);
+}
+
+// Opens the writing end of the pipe at path once a reader has opened it;
+// -1 when none has within ten seconds.
+int openOnceRead(const fs::path& path) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// An import takes the lock and loads the data file before it reads the CSV
+// file, here a pipe: a link put at RARE.001 meanwhile is not the one its
+// lock saw, and the import is refused.
+TEST_F(PlantedLink, LinkPutThereDuringAnImportIsNeverFollowed) {
+  writeFile("RARE.001", exampleFile);
+  const fs::path csv = scratch / "parts.csv";
+  ASSERT_EQ(mkfifo(csv.c_str(), 0600), 0);
+  ProgramRun imported;
+  std::thread import([&] { imported = runProgram(BINWISE_BINARY, {"--import", csv.string()}, directory, scratch); });
+  const int fd = openOnceRead(csv);
+  if (fd >= 0) {
+    fs::create_symlink("victim", "put");
+    fs::rename("put", "RARE.001");
+    EXPECT_EQ(write(fd, partsCsv.data(), partsCsv.size()), static_cast<ssize_t>(partsCsv.size()));
+    close(fd);
+  }
+  import.join();
+  ASSERT_GE(fd, 0) << "the import never read its file: " << imported.err;
+  EXPECT_EQ(imported.status, 1);
+  EXPECT_EQ(imported.out, "");
+  EXPECT_EQ(imported.err, "binwise: RARE.001: Path/File access error\n");
+  expectVictimUntouched();
+}
+
+}  // namespace
