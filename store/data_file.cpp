@@ -186,10 +186,11 @@ std::string fileContent(const InventoryRecord& header) {
   return out;
 }
 
-// Removes what killed saves of the entry named file left behind, where this
-// run's lock keeps every other run from saving.
-void removeLeftoversOf(const std::string& file) {
-  if (dataFileLockCovers(file)) removeLeftovers(file);
+// Clears what killed saves of the entry named file left behind, where this
+// run's lock keeps every other run from saving; backupSuffix as
+// removeLeftovers has it.
+void removeLeftoversOf(const std::string& file, std::string_view backupSuffix) {
+  if (dataFileLockCovers(file)) removeLeftovers(file, backupSuffix);
 }
 
 }  // namespace
@@ -246,8 +247,8 @@ bool saveDataFile() {
   std::string content = fileContent(header);
   // The data file's leftovers lie beside the file a link leads to; the rescue
   // file's beside its own name, a link there being none of the run's.
-  removeLeftoversOf(file);
-  removeLeftoversOf(rescueFileName());
+  removeLeftoversOf(file, backupSuffix);
+  removeLeftoversOf(rescueFileName(), "");
   // A save that changes nothing keeps the backup: it still holds the list
   // before the last change, which a copy of the same file would throw away.
   const bool changed = !fileHolds(file, content);

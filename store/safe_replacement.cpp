@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -148,8 +149,9 @@ int takeOwnerAndMode(int fd, const struct stat& model) {
 
 // Copies the file at from, whose status is old, to a new file named to,
 // created private and then given old's owner, group and mode as
-// takeOwnerAndMode gives them. Returns 0 or an errno value; a failed copy
-// leaves no new file.
+// takeOwnerAndMode gives them, and its time of last change, which tells the
+// copy for the file before a newer one. Returns 0 or an errno value; a
+// failed copy leaves no new file.
 int copyFile(const std::string& from, const struct stat& old, const std::string& to) {
   int out = fileSystem.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) return errno;
@@ -166,6 +168,9 @@ int copyFile(const std::string& from, const struct stat& old, const std::string&
     error = writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
   if (in >= 0) fileSystem.close(in);
+  // A file system that cannot set it costs the copy nothing but its time.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+  if (error == 0) static_cast<void>(fileSystem.futimens(out, times));
   if (error == 0 && fileSystem.fsync(out) != 0) error = errno;
   if (fileSystem.close(out) != 0 && error == 0) error = errno;
   if (error != 0) fileSystem.unlink(to.c_str());
@@ -409,28 +414,99 @@ bool isFreshNameOf(std::string_view name, std::string_view base, std::string_vie
 
 }  // namespace
 
-void removeLeftovers(const std::string& file) {
-  std::string directory = directoryOf(file);
-  std::size_t slash = file.rfind('/');
-  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-  struct stat status;
-  bool targetExists = fileSystem.lstat(file.c_str(), &status) == 0;
+namespace {
+
+// True when a was changed after b.
+bool changedAfter(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// True when the regular files a and b, of the statuses given, hold the same
+// bytes: the same file, or a copy.
+bool sameContents(const std::string& a, const struct stat& aStatus, const std::string& b, const struct stat& bStatus) {
+  if (aStatus.st_dev == bStatus.st_dev && aStatus.st_ino == bStatus.st_ino) return true;
+  if (aStatus.st_size != bStatus.st_size) return false;
+  int aFd = fileSystem.open(a.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+  int bFd = fileSystem.open(b.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+  bool same = aFd >= 0 && bFd >= 0;
+  std::vector<char> aBytes(writeChunk), bBytes(writeChunk);
+  while (same) {
+    // Regular files give whole chunks until their end.
+    ssize_t aRead = fileSystem.read(aFd, aBytes.data(), aBytes.size());
+    ssize_t bRead = fileSystem.read(bFd, bBytes.data(), bBytes.size());
+    if (aRead < 0 || aRead != bRead) {
+      same = false;
+    } else if (aRead == 0) {
+      break;
+    } else {
+      same = std::equal(aBytes.begin(), aBytes.begin() + aRead, bBytes.begin());
+    }
+  }
+  if (aFd >= 0) fileSystem.close(aFd);
+  if (bFd >= 0) fileSystem.close(bFd);
+  return same;
+}
+
+// Settles the second names of file (paths beside it) that killed
+// replacements left: see removeLeftovers.
+void settleSecondNames(const std::string& file, std::string_view backupSuffix, const std::vector<std::string>& names) {
+  struct stat fileStatus;
+  // Without the file, a second name may be the only copy of it.
+  if (!regularFileStatus(file, fileStatus)) return;
+  const bool keepsBackup = !backupSuffix.empty();
+  const std::string backup = keepsBackup ? backupPathOf(file, backupSuffix) : "";
+  struct stat backupStatus;
+  const bool hasBackup = keepsBackup && regularFileStatus(backup, backupStatus);
+  std::string previous;  // the file before file, for the backup
+  struct stat previousStatus {};
+  for (const std::string& name : names) {
+    struct stat status;
+    // Only files: nothing else of such a name is the program's own.
+    if (!regularFileStatus(name, status)) continue;
+    if (sameContents(name, status, file, fileStatus) ||
+        (hasBackup && sameContents(name, status, backup, backupStatus))) {
+      fileSystem.unlink(name.c_str());
+      continue;
+    }
+    // Changed after the file, or before its backup: nothing of theirs.
+    if (changedAfter(status, fileStatus) || (hasBackup && changedAfter(backupStatus, status))) continue;
+    if (!keepsBackup) {
+      // An earlier state of a file kept without a backup: what the
+      // replacement that left it would have removed.
+      fileSystem.unlink(name.c_str());
+    } else if (previous.empty() || changedAfter(status, previousStatus)) {
+      previous = name;
+      previousStatus = status;
+    }
+  }
+  if (previous.empty()) return;
+  // What the killed replacement would have done next; the older ones stay.
+  if (fileSystem.rename(previous.c_str(), backup.c_str()) == 0) {
+    static_cast<void>(flushDirectory(directoryOf(backup)));
+  }
+}
+
+}  // namespace
+
+void removeLeftovers(const std::string& file, std::string_view backupSuffix) {
+  const std::string directory = directoryOf(file);
+  const std::size_t slash = file.rfind('/');
+  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
 
   DIR* listing = fileSystem.opendir(directory.c_str());
   if (listing == nullptr) return;
-  std::vector<std::string> leftovers;
+  std::vector<std::string> temporaries, secondNames;
   while (dirent* entry = fileSystem.readdir(listing)) {
     std::string_view name = entry->d_name;
-    if (isFreshNameOf(name, base, temporarySuffix) || (targetExists && isFreshNameOf(name, base, secondNameSuffix))) {
-      leftovers.emplace_back(name);
-    }
+    if (isFreshNameOf(name, base, temporarySuffix)) temporaries.push_back(directory + "/" + std::string(name));
+    if (isFreshNameOf(name, base, secondNameSuffix)) secondNames.push_back(directory + "/" + std::string(name));
   }
   fileSystem.closedir(listing);
-  for (const std::string& name : leftovers) {
-    std::string leftover = directory + "/" + name;
+  for (const std::string& temporary : temporaries) {
+    struct stat status;
     // Only files: nothing else of such a name is the program's own.
-    if (fileSystem.lstat(leftover.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      fileSystem.unlink(leftover.c_str());
-    }
+    if (regularFileStatus(temporary, status)) fileSystem.unlink(temporary.c_str());
   }
+  settleSecondNames(file, backupSuffix, secondNames);
 }

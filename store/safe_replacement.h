@@ -75,13 +75,19 @@ bool fileHolds(const std::string& file, std::string_view content);
 // The path of the backup that replaceFileKeepingBackup keeps for file.
 std::string backupPathOf(const std::string& file, std::string_view suffix);
 
-// Removes what replacements of the entry named file left behind when they
-// were killed: regular files beside it named by the pattern above; a second
-// name only while the file itself exists, since it may otherwise be the only
-// copy. A symbolic link at file is not followed: the leftovers of the file
-// it leads to are that file's. Call only while no other process can be
+// Clears what replacements of the entry named file (a symbolic link there is
+// not followed: the leftovers of the file it leads to are that file's) left
+// behind when they were killed: only regular files beside it named by the
+// pattern above. New contents go. A second name goes when it is the file or
+// the backup (the same file, or a copy of it). While the file exists, one
+// changed after the backup and not after the file is the file before it,
+// which a replacement killed between its two renames leaves: the newest such
+// one becomes the backup (file's name followed by backupSuffix), as that
+// replacement would have made it, and for a file kept without a backup
+// (backupSuffix empty) every such one goes. Any other second name stays: it
+// may be the only copy of something. Call only while no other process can be
 // replacing file.
-void removeLeftovers(const std::string& file);
+void removeLeftovers(const std::string& file, std::string_view backupSuffix);
 
 // Follows symbolic links from path to the file they finally name (which need
 // not exist yet) and sets target to it. Returns 0 or an errno value. A link
