@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,20 +28,28 @@ const char* const menuPrompt = "             enter number?";
 const std::string victimBytes = "the technician's own file\n";
 const std::string partsCsv = "Part number,Bin,Have,Want\r\nNEW-1,A1,1,2\r\n";
 
-// The program runs in the test's own directory; its standard error and the
-// files of a command go to a scratch directory beside it.
-class PlantedLink : public InWorkDirectory {
+// Waits for prompt, then types keys; false when it never shows.
+bool answer(PtySession& session, const std::string& prompt, const std::string& keys) {
+  if (!session.waitFor(prompt)) return false;
+  session.send(keys);
+  return true;
+}
+
+// Ends a report with a key, after its brief delay, in which keys typed are
+// thrown away.
+void dismissReport(PtySession& session) {
+  session.pump(1000);
+  session.send("x");
+}
+
+// The program runs in the test's own directory beside the technician's
+// file; its standard error and the files of a command go to the scratch
+// directory.
+class PlantedLink : public WithScratchDirectory {
  protected:
   void SetUp() override {
-    InWorkDirectory::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "binwise-planted-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch = pattern;
+    WithScratchDirectory::SetUp();
     writeFile("victim", victimBytes);
-  }
-  void TearDown() override {
-    fs::remove_all(scratch);
-    InWorkDirectory::TearDown();
   }
 
   // The victim as it was, and no backup made of it.
@@ -52,8 +59,6 @@ class PlantedLink : public InWorkDirectory {
     EXPECT_TRUE(fs::is_symlink("RARE.001"));
     EXPECT_EQ(fs::read_symlink("RARE.001"), "victim");
   }
-
-  fs::path scratch;
 };
 
 // The first run in a sticky directory that everyone may write: while the
@@ -69,12 +74,10 @@ TEST_F(PlantedLink, LinkPutThereByAnotherUserDuringTheRunIsNeverFollowed) {
   options.argv = {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", BINWISE_BINARY, (scratch / "err").string()};
   options.directory = directory.string();
   PtySession session(options);
-  ASSERT_TRUE(session.waitFor("your name please?"));
-  session.send("A TECHNICIAN\r");
-  ASSERT_TRUE(session.waitFor("your tech number?"));
-  session.send("17\r");
-  ASSERT_TRUE(session.waitFor("push a key"));
-  session.send("6");  // ends the pause and waits in the menu's entry
+  ASSERT_TRUE(answer(session, "your name please?", "A TECHNICIAN\r"));
+  ASSERT_TRUE(answer(session, "your tech number?", "17\r"));
+  // The key that ends the pause waits in the menu's entry.
+  ASSERT_TRUE(answer(session, "push a key", "6"));
   ASSERT_TRUE(session.waitFor("enter number? 6"));
 
   const std::vector<std::string> link = neighbour.command({neighbour.program(), "-s", "victim", "RARE.001"});
@@ -90,13 +93,10 @@ TEST_F(PlantedLink, LinkPutThereByAnotherUserDuringTheRunIsNeverFollowed) {
   const std::string screen = session.screenText();
   EXPECT_NE(screen.find("Path/File access error"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Your work is kept in RARE.001.save"), std::string::npos) << screen;
-  session.pump(1000);  // keys typed during the report's brief delay are thrown away
-  session.send("x");
-  ASSERT_TRUE(session.waitFor(menuPrompt));
-  session.send("\x03");
+  dismissReport(session);
+  ASSERT_TRUE(answer(session, menuPrompt, "\x03"));  // break
   ASSERT_TRUE(session.waitFor("Hit any key to return to system"));
-  session.pump(1000);
-  session.send("x");
+  dismissReport(session);
   EXPECT_EQ(session.waitExit(), 130);
 
   expectVictimUntouched();
