@@ -25,7 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const menuPrompt = "             enter number?";
-const std::string victimBytes = "the technician's own file\n";
+// The technician's own file, here another inventory.
+const std::string victimBytes(exampleFile);
 const std::string partsCsv = "Part number,Bin,Have,Want\r\nNEW-1,A1,1,2\r\n";
 
 // Waits for prompt, then types keys; false when it never shows.
@@ -52,6 +53,25 @@ class PlantedLink : public WithScratchDirectory {
     writeFile("victim", victimBytes);
   }
 
+  // The program with its standard error kept in the scratch directory.
+  PtyOptions programOptions() const {
+    PtyOptions options;
+    options.argv = {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", BINWISE_BINARY, (scratch / "err").string()};
+    options.directory = directory.string();
+    return options;
+  }
+
+  // The neighbour links RARE.001 to the technician's file.
+  void linkAs(const ProgramAsUser& neighbour) {
+    const std::vector<std::string> link = neighbour.command({neighbour.program(), "-s", "victim", "RARE.001"});
+    const ProgramRun planted =
+        runProgram(link[0], std::vector<std::string>(link.begin() + 1, link.end()), directory, scratch);
+    ASSERT_EQ(planted.status, 0) << planted.err;
+    struct stat status {};
+    ASSERT_EQ(lstat("RARE.001", &status), 0);
+    ASSERT_EQ(status.st_uid, OtherUser{}.uid);
+  }
+
   // The victim as it was, and no backup made of it.
   void expectVictimUntouched() {
     EXPECT_EQ(readFile("victim"), victimBytes);
@@ -70,24 +90,14 @@ TEST_F(PlantedLink, LinkPutThereByAnotherUserDuringTheRunIsNeverFollowed) {
   const ProgramAsUser neighbour(OtherUser{}, "/bin/ln", directory);
   if (!neighbour.unavailable().empty()) GTEST_SKIP() << neighbour.unavailable();
 
-  PtyOptions options;
-  options.argv = {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", BINWISE_BINARY, (scratch / "err").string()};
-  options.directory = directory.string();
-  PtySession session(options);
+  PtySession session(programOptions());
   ASSERT_TRUE(answer(session, "your name please?", "A TECHNICIAN\r"));
   ASSERT_TRUE(answer(session, "your tech number?", "17\r"));
   // The key that ends the pause waits in the menu's entry.
   ASSERT_TRUE(answer(session, "push a key", "6"));
   ASSERT_TRUE(session.waitFor("enter number? 6"));
 
-  const std::vector<std::string> link = neighbour.command({neighbour.program(), "-s", "victim", "RARE.001"});
-  const ProgramRun planted =
-      runProgram(link[0], std::vector<std::string>(link.begin() + 1, link.end()), directory, scratch);
-  ASSERT_EQ(planted.status, 0) << planted.err;
-  struct stat status {};
-  ASSERT_EQ(lstat("RARE.001", &status), 0);
-  ASSERT_EQ(status.st_uid, OtherUser{}.uid);
-
+  linkAs(neighbour);
   session.send("\r");
   ASSERT_TRUE(session.waitFor("Hit any key to return to main menu")) << session.screenText();
   const std::string screen = session.screenText();
@@ -104,6 +114,27 @@ TEST_F(PlantedLink, LinkPutThereByAnotherUserDuringTheRunIsNeverFollowed) {
             "\"A TECHNICIAN   \",\"17  \",0,1,\"no                             \",\"no      \"\r\n");
   EXPECT_NE(readFile(scratch / "err").find("the work of this run is kept in RARE.001.save"), std::string::npos)
       << readFile(scratch / "err");
+  ASSERT_EQ(chmod(directory.c_str(), 0700), 0);
+}
+
+// Another user's link there from before the start is not followed either,
+// in a sticky directory that everyone may write: the start ends as for a
+// file the technician may not read, whether or not the kernel would have
+// refused the link.
+TEST_F(PlantedLink, AnotherUsersLinkInAStickyDirectoryEndsTheStart) {
+  ASSERT_EQ(chmod(directory.c_str(), 01777), 0);
+  const ProgramAsUser neighbour(OtherUser{}, "/bin/ln", directory);
+  if (!neighbour.unavailable().empty()) GTEST_SKIP() << neighbour.unavailable();
+  linkAs(neighbour);
+
+  PtySession session(programOptions());
+  ASSERT_TRUE(session.waitFor("Hit any key to return to system")) << session.screenText();
+  EXPECT_EQ(session.line(2), "Path/File access error");
+  dismissReport(session);
+  EXPECT_EQ(session.waitExit(), 1);
+  EXPECT_EQ(readFile(scratch / "err"), "binwise: RARE.001: Path/File access error\n");
+  expectVictimUntouched();
+  EXPECT_FALSE(fs::exists("RARE.001.save"));
   ASSERT_EQ(chmod(directory.c_str(), 0700), 0);
 }
 
