@@ -253,7 +253,9 @@ bool saveDataFile() {
   // before the last change, which a copy of the same file would throw away.
   const bool changed = !fileHolds(file, content);
   if (changed) {
-    BackupReplacement replaced = replaceFileKeepingBackup(file, content, backupSuffix);
+    // Only the data file the run started with gives the new one its owner,
+    // group and mode; a file put in its place meanwhile is nothing of the run's.
+    BackupReplacement replaced = replaceFileKeepingBackup(file, content, backupSuffix, isDataFileOfTheStart(file));
     if (replaced.error != 0) {
       throw RunFailure{fileErrorMessage(replaced.error), replaced.backupFailed ? replaced.backup : name};
     }

@@ -44,14 +44,13 @@ bool isLink(const std::string& name, int& error) {
 void noteDataFileAtStart(const std::string& name) {
   DataFileAtStart seen;
   seen.name = name;
+  seen.target = name;
   int error = 0;
   seen.link = isLink(name, error);
-  if (seen.link) {
-    seen.linkError = followLinks(name, seen.target);
-    if (seen.linkError == 0) {
-      seen.targetFile = entryIdentity(seen.target);
-      seen.targetDirectory = directoryIdentity(seen.target);
-    }
+  if (seen.link) seen.linkError = followLinks(name, seen.target);
+  if (seen.linkError == 0) {
+    seen.file = entryIdentity(seen.target);
+    if (seen.link) seen.directory = directoryIdentity(seen.target);
   }
   dataFileState.atStart = seen;
 }
@@ -67,14 +66,20 @@ int followDataFileName(const std::string& name, std::string& target) {
   std::string now;
   if (int followed = followLinks(name, now)) return followed;
   if (now != seen.target) return EACCES;
-  const bool same = seen.targetFile ? sameFile(entryIdentity(now), seen.targetFile)
-                                    : sameFile(directoryIdentity(now), seen.targetDirectory);
+  const bool same =
+      seen.file ? sameFile(entryIdentity(now), seen.file) : sameFile(directoryIdentity(now), seen.directory);
   if (!same) return EACCES;
   target = now;
   return 0;
 }
 
-void noteDataFileWritten(const std::string& target) {
-  if (!dataFileState.atStart || !dataFileState.atStart->link || dataFileState.atStart->target != target) return;
-  dataFileState.atStart->targetFile = entryIdentity(target);
+bool isDataFileOfTheStart(const std::string& file) {
+  const std::optional<DataFileAtStart>& seen = dataFileState.atStart;
+  return seen && seen->target == file && seen->file && sameFile(entryIdentity(file), seen->file);
+}
+
+void noteDataFileWritten(const std::string& file) {
+  if (dataFileState.atStart && dataFileState.atStart->target == file) {
+    dataFileState.atStart->file = entryIdentity(file);
+  }
 }

@@ -25,6 +25,12 @@ void noteDataFileAtStart(const std::string& name);
 // errno value of following it.
 int followDataFileName(const std::string& name, std::string& target);
 
-// Remembers that the file at target, where the link at the data file's name
-// leads, is the one a save has just written in the place of the one before.
-void noteDataFileWritten(const std::string& target);
+// True when the entry named file, where followDataFileName led, is the data
+// file as the start found it or as the run's last save wrote it: the file
+// whose owner, group and mode the run's new files take. One put in its place
+// meanwhile is none: whoever put it there chose them.
+bool isDataFileOfTheStart(const std::string& file);
+
+// Remembers that the file named file, where the data file's name leads, is
+// the one a save has just written in the place of the one before.
+void noteDataFileWritten(const std::string& file);

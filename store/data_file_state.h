@@ -31,12 +31,12 @@ struct HeldFile {
 struct DataFileAtStart {
   std::string name;
   bool link = false;  // false: a file, something else, or nothing
-  // For a link: why it could not be followed then, or where it led and the
-  // file there (none when there was none yet) and the directory it is in.
-  int linkError = 0;
+  int linkError = 0;  // why the link could not be followed then, if it could not
+  // Where the name led (itself, or where its link led), and the file there,
+  // none when there was none yet; for a link, the directory that holds it.
   std::string target;
-  std::optional<FileIdentity> targetFile;
-  std::optional<FileIdentity> targetDirectory;
+  std::optional<FileIdentity> file;
+  std::optional<FileIdentity> directory;
 };
 
 struct DataFileState {

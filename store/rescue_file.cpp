@@ -40,12 +40,12 @@ std::string keptAsideName(std::time_t time, int attempt) {
 }
 
 // The file whose owner, group and mode the run's file takes: the data file,
-// where its name leads as a save follows it; none where there is no data
-// file or its name is a link that a save may not follow, whose file is
-// nothing of the run's.
+// where its name leads as a save follows it, when it is the one the run
+// started with; none where there is no data file, or its name is a link that
+// a save may not follow or a file put there meanwhile, nothing of the run's.
 std::string dataFileModel() {
   std::string file;
-  return followDataFileName(dataFileName(), file) == 0 ? file : "";
+  return followDataFileName(dataFileName(), file) == 0 && isDataFileOfTheStart(file) ? file : "";
 }
 
 // True while the run's file is still under its name as the run wrote it.
@@ -161,7 +161,10 @@ RescueLook lookAtRescueFile() {
     if (!saved) return look;
     look.dataFileExists = true;
     look.dataFileItems = saved->items;
-    if (fileSystem.lstat(dataFileModel().c_str(), &status) == 0) look.dataFileSaved = status.st_mtime;
+    std::string file;
+    if (followDataFileName(dataFile, file) == 0 && fileSystem.lstat(file.c_str(), &status) == 0) {
+      look.dataFileSaved = status.st_mtime;
+    }
     if (saved->bytes == work->bytes) look.found = RescueFound::sameAsDataFile;
   } catch (const RunFailure& failure) {
     look.dataFileExists = true;

@@ -201,9 +201,10 @@ bool modelStatus(const std::string& model, struct stat& standsFor) {
 
 // Replaces path with content; when suffix is not empty, keeps the old file
 // under the target's name followed by suffix. The new file stands for model
-// when it is not empty and a file, otherwise for the file it replaces.
+// when it is not empty and a file, otherwise, with standsForOld, for the file
+// it replaces.
 BackupReplacement replace(const std::string& path, std::string_view content, std::string_view suffix, Links links,
-                          const std::string& model = "") {
+                          const std::string& model = "", bool standsForOld = true) {
   BackupReplacement outcome;
   Replacement work;
   auto failed = [&](int error) {
@@ -238,7 +239,7 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
 
   // The file whose owner, group and mode the new one takes.
   struct stat standsFor = old;
-  const bool hasModel = modelStatus(model, standsFor) || (work.targetExisted && !linkReplaced);
+  const bool hasModel = modelStatus(model, standsFor) || (standsForOld && work.targetExisted && !linkReplaced);
   // Private until it has them, so that no one can open it meanwhile and read
   // what is written into it; a file of a new name is made as any new file.
   const mode_t created = hasModel ? 0600 : 0666;
@@ -317,8 +318,9 @@ int replaceEntry(const std::string& path, std::string_view content, const std::s
   return replace(path, content, {}, Links::replace, model).error;
 }
 
-BackupReplacement replaceFileKeepingBackup(const std::string& file, std::string_view content, std::string_view suffix) {
-  return replace(file, content, suffix, Links::refuse);
+BackupReplacement replaceFileKeepingBackup(const std::string& file, std::string_view content, std::string_view suffix,
+                                           bool standsForOld) {
+  return replace(file, content, suffix, Links::refuse, "", standsForOld);
 }
 
 int renameWithoutReplacing(const std::string& from, const std::string& to) {

@@ -64,8 +64,11 @@ struct BackupReplacement {
 // file system has no hard links, the backup is a copy. When the backup
 // cannot be kept, the old file is put back and the replacement fails; a
 // failed replacement leaves the backup as it was. With no file to replace,
-// the backup is left as it is.
-BackupReplacement replaceFileKeepingBackup(const std::string& file, std::string_view content, std::string_view suffix);
+// the backup is left as it is. With standsForOld false, the new file is
+// made as a file of a new name is, whatever it replaces: for a file that may
+// not be the one it stands for.
+BackupReplacement replaceFileKeepingBackup(const std::string& file, std::string_view content, std::string_view suffix,
+                                           bool standsForOld = true);
 
 // True when the entry named file (a symbolic link is none) is a regular file
 // holding exactly content. Reads no more of it than content's size and one

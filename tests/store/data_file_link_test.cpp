@@ -157,6 +157,38 @@ TEST_F(DataFileLink, TheFileTheRunWroteIsTheLinksFileFromThenOn) {
   EXPECT_EQ(readFile("store/real.001.bak"), exampleNamed("FIRST"));
 }
 
+// A file put at the data file's name while the run works is replaced, as no
+// link of it is followed, but it is not the data file: neither the new data
+// file nor the rescue file takes its owner, group or mode, which whoever put
+// it there chose. Both are made as any new file is.
+TEST_F(DataFileLink, FilePutThereMeanwhileGivesTheNewFilesNothing) {
+  const mode_t umaskBefore = umask(022);
+  for (bool fileAtStart : {false, true}) {
+    SCOPED_TRACE(fileAtStart ? "in the data file's place" : "where there was nothing");
+    for (const std::string& name : directoryNames()) fs::remove_all(name);
+    resetProgramState();
+    if (fileAtStart) {
+      writeFile("RARE.001", exampleFile);
+      ASSERT_EQ(chmod("RARE.001", 0600), 0);
+    }
+    ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
+    if (!fileAtStart || !loadDataFile()) fillExample();
+    writeFile("put", "planted");
+    ASSERT_EQ(chmod("put", 0666), 0);
+    fs::rename("put", "RARE.001");
+
+    program.table[2].have = 7;
+    ASSERT_EQ(updateRescueFile().error, 0);
+    EXPECT_EQ(fs::status("RARE.001.save").permissions(), fs::perms(0644)) << "the rescue file";
+    program.techName = "SAVED";
+    EXPECT_TRUE(saveDataFile());
+    EXPECT_EQ(fs::status("RARE.001").permissions(), fs::perms(0644)) << "the data file";
+    EXPECT_EQ(readFile("RARE.001.bak"), "planted") << "the file the save replaced, as ever";
+    unlockDataFile();
+  }
+  umask(umaskBefore);
+}
+
 // The owners of the link and of its directory as the file-system calls
 // report them, so that another user's link needs no other user.
 struct Owners {
