@@ -201,10 +201,10 @@ std::string visible(const std::string& keys) {
   return shown;
 }
 
-// A leftover of an update that a kill cut short: the rescue file's name,
-// the process and a count, ".tmp" (or ".old", a second name).
+// A leftover of an update that a kill cut short: the rescue file's name, the
+// program's marker, the process and a count, ".tmp" (or ".old", a second name).
 bool isLeftover(std::string_view name) {
-  constexpr std::string_view base = "RARE.001.save.";
+  constexpr std::string_view base = "RARE.001.save.binwise-";
   if (!name.starts_with(base) || !(name.ends_with(".tmp") || name.ends_with(".old"))) return false;
   const std::string_view middle = name.substr(base.size(), name.size() - base.size() - 4);
   const std::size_t dash = middle.find('-');

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,21 @@ void InWorkDirectory::TearDown() {
   std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                ignored);
   std::filesystem::remove_all(directory, ignored);
+}
+
+void WithScratchDirectory::SetUp() {
+  InWorkDirectory::SetUp();
+  std::string pattern = (std::filesystem::temp_directory_path() / "binwise-scratch-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no scratch directory";
+  scratch = pattern;
+}
+
+void WithScratchDirectory::TearDown() {
+  if (!scratch.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
+  InWorkDirectory::TearDown();
 }
 
 std::string readFile(const std::filesystem::path& name) {
