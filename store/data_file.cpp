@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/data_file_link.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_state.h"
 #include "store/file_system.h"
@@ -53,15 +54,19 @@ std::optional<std::string> findDataFileName() {
 
 // Opens the file name to load it: its descriptor, or -1 when there is no
 // such file. Throws RunFailure when one is there but is no file that can be
-// read (with followLink false, a symbolic link is none).
+// read (with followLink false, a symbolic link is none; with followLink
+// true, a link is followed as the data file's name is).
 int openToLoad(const std::string& name, bool followLink) {
-  const int noFollow = followLink ? 0 : O_NOFOLLOW;
-  int fd = fileSystem.open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow, 0);
+  std::string file = name;
+  if (followLink) {
+    if (int error = followDataFileName(name, file)) throw RunFailure{readErrorMessage(error), name};
+  }
+  int fd = fileSystem.open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0) {
     // Only a file that does not exist is none: a save would replace
     // whatever else has that name.
     if (errno == ENOENT) return -1;
-    throw RunFailure{errno == ELOOP && !followLink ? fileErrorMessage(EACCES) : readErrorMessage(errno), name};
+    throw RunFailure{errno == ELOOP ? fileErrorMessage(EACCES) : readErrorMessage(errno), name};
   }
   struct stat status;
   if (fileSystem.fstat(fd, &status) != 0) {
@@ -181,10 +186,11 @@ std::string fileContent(const InventoryRecord& header) {
   return out;
 }
 
-// Removes what killed saves of path left behind, where this run's lock keeps
-// every other run from saving.
-void removeLeftoversOf(const std::string& path) {
-  if (dataFileLockCovers(path)) removeLeftovers(path);
+// Clears what killed saves of the entry named file left behind, where this
+// run's lock keeps every other run from saving; backupSuffix as
+// removeLeftovers has it.
+void removeLeftoversOf(const std::string& file, std::string_view backupSuffix) {
+  if (dataFileLockCovers(file)) removeLeftovers(file, backupSuffix);
 }
 
 }  // namespace
@@ -196,7 +202,12 @@ std::string dataFileName() {
 
 std::string rescueFileName() { return dataFileName() + ".save"; }
 
-std::string backupFileName() { return backupPathOf(dataFileName(), backupSuffix); }
+std::string backupFileName() {
+  const std::string name = dataFileName();
+  std::string file;
+  if (followDataFileName(name, file) != 0) file = name;
+  return backupPathOf(file, backupSuffix);
+}
 
 bool loadDataFile() {
   dataFileState.name = findDataFileName().value_or(std::string(defaultName));
@@ -228,19 +239,27 @@ std::optional<StoredTable> readStoredTable(const std::string& path, bool followL
 std::string dataFileContent() { return fileContent(headerRecord()); }
 
 bool saveDataFile() {
-  std::string name = dataFileName();
+  const std::string name = dataFileName();
+  // Where a link leads, followed once: every step below names that file itself.
+  std::string file;
+  if (int error = followDataFileName(name, file)) throw RunFailure{fileErrorMessage(error), name};
   InventoryRecord header = headerRecord();
   std::string content = fileContent(header);
-  removeLeftoversOf(name);
-  removeLeftoversOf(rescueFileName());
+  // The data file's leftovers lie beside the file a link leads to; the rescue
+  // file's beside its own name, a link there being none of the run's.
+  removeLeftoversOf(file, backupSuffix);
+  removeLeftoversOf(rescueFileName(), "");
   // A save that changes nothing keeps the backup: it still holds the list
   // before the last change, which a copy of the same file would throw away.
-  const bool changed = !fileHolds(name, content);
+  const bool changed = !fileHolds(file, content);
   if (changed) {
-    BackupReplacement replaced = replaceFileKeepingBackup(name, content, backupSuffix);
+    // Only the data file the run started with gives the new one its owner,
+    // group and mode; a file put in its place meanwhile is nothing of the run's.
+    BackupReplacement replaced = replaceFileKeepingBackup(file, content, backupSuffix, isDataFileOfTheStart(file));
     if (replaced.error != 0) {
       throw RunFailure{fileErrorMessage(replaced.error), replaced.backupFailed ? replaced.backup : name};
     }
+    noteDataFileWritten(file);
   }
   program.table[0] = header;
   return changed;

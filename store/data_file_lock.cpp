@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "store/data_file_link.h"
 #include "store/file_system.h"
 #include "store/safe_replacement.h"
 
@@ -72,9 +73,11 @@ LockOutcome lockDirectory(const std::string& directory) {
 LockOutcome lockDataFile(const std::string& name) {
   unlockDataFile();
   unlockedDirectories.clear();
+  // What the name is now is what the run's saves will follow.
+  noteDataFileAtStart(name);
   std::string target;
-  // A link that cannot be followed leads nowhere a save could write.
-  if (followLinks(name, target) != 0) target = name;
+  // A link that may not be followed leads nowhere a save could write.
+  if (followDataFileName(name, target) != 0) target = name;
   LockOutcome outcomes[] = {lockDirectory("."), lockDirectory(directoryOf(target))};
   bool anyHeld = false;
   for (LockOutcome outcome : outcomes) {
@@ -98,9 +101,7 @@ void unlockDataFile() {
 
 bool dataFileLockCovers(const std::string& path) {
   if (lockedDirectories.empty()) return false;
-  std::string target;
-  if (followLinks(path, target) != 0) return false;
   struct stat status;
-  if (fileSystem.stat(directoryOf(target).c_str(), &status) != 0) return false;
+  if (fileSystem.stat(directoryOf(path).c_str(), &status) != 0) return false;
   return isLocked(status);
 }

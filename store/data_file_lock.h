@@ -19,6 +19,8 @@ enum class LockOutcome {
 
 // Takes the lock for the data file named name in the current directory (the
 // name may not exist yet); never waits. A lock already held is released first.
+// Whatever the outcome, what name is now is noted as the run's start
+// (store/data_file_link.h): a save follows only the link found here now.
 LockOutcome lockDataFile(const std::string& name);
 
 // A directory that the last lockDataFile could not lock, and why.
@@ -36,6 +38,7 @@ std::vector<UnlockedDirectory> directoriesLeftUnlocked();
 // Releases what lockDataFile took; harmless when nothing is held.
 void unlockDataFile();
 
-// True while this process holds the lock on the directory that path (links
-// followed) is in, so that no other run can be saving there.
+// True while this process holds the lock on the directory that holds the
+// entry named path (a symbolic link there is not followed), so that no other
+// run can be saving there.
 bool dataFileLockCovers(const std::string& path);

@@ -1,8 +1,9 @@
 #pragma once
 // What the run keeps about its data file beside the inventory: the name it
-// was found under, the file that keeps the run's work and what its history
-// still lacks. One instance, for the whole run; only the data file's
-// operations (store/data_file.h, store/rescue_file.h, store/history.h) use it.
+// was found under, what that name was at the start, the file that keeps the
+// run's work and what its history still lacks. One instance, for the whole
+// run; only the data file's operations (store/data_file.h,
+// store/data_file_link.h, store/rescue_file.h, store/history.h) use it.
 
 #include <cstdint>
 #include <optional>
@@ -27,11 +28,25 @@ struct HeldFile {
   ~HeldFile();
 };
 
+// What the data file's name was when the run started (store/data_file_link.h).
+struct DataFileAtStart {
+  std::string name;
+  bool link = false;  // false: a file, something else, or nothing
+  int linkError = 0;  // why the link could not be followed then, if it could not
+  // Where the name led (itself, or where its link led), and the file there,
+  // none when there was none yet; for a link, the directory that holds it.
+  std::string target;
+  std::optional<FileIdentity> file;
+  std::optional<FileIdentity> directory;
+};
+
 struct DataFileState {
   // The name the data file was found under at start (RARE.001 in any letter
   // case), so that quitting writes back to that same file; empty until a
   // load has looked.
   std::string name;
+  // What a name of the data file was at the start; nothing before the first look.
+  std::optional<DataFileAtStart> atStart;
   // The file that keeps this run's work: its name, and the file itself as
   // the run last wrote it or took it up; none before the run's first change
   // and once the quit has saved the work to the data file.

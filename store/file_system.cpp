@@ -23,6 +23,7 @@ FileSystem realFileSystem() {
   calls.access = ::access;
   calls.fchmod = ::fchmod;
   calls.fchown = ::fchown;
+  calls.futimens = ::futimens;
   calls.link = ::link;
   calls.rename = ::rename;
   calls.renameNoReplace = [](const char* from, const char* to) {

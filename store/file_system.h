@@ -22,6 +22,7 @@ struct FileSystem {
   int (*access)(const char* path, int mode);
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*futimens)(int fd, const struct timespec times[2]);
   int (*link)(const char* from, const char* to);
   int (*rename)(const char* from, const char* to);
   // rename() that fails with EEXIST instead of replacing what to names.

@@ -149,7 +149,7 @@ Appending openForAppending(bool create) {
     }
     // What a making of it that was cut off left, while no other run can be
     // making it.
-    if (dataFileLockCovers(name)) removeLeftovers(name);
+    if (dataFileLockCovers(name)) removeLeftovers(name, "");
     // Private until it has the data file's owner and mode, and only then
     // given its name; one made meanwhile by another run is as good.
     if (int error = createFile(name, "", dataFileName()); error != 0 && error != EEXIST) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "store/data_file.h"
+#include "store/data_file_link.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_state.h"
 #include "store/file_system.h"
@@ -36,6 +37,15 @@ std::string keptAsideName(std::time_t time, int attempt) {
   }
   name += ".save";
   return name;
+}
+
+// The file whose owner, group and mode the run's file takes: the data file,
+// where its name leads as a save follows it, when it is the one the run
+// started with; none where there is no data file, or its name is a link that
+// a save may not follow or a file put there meanwhile, nothing of the run's.
+std::string dataFileModel() {
+  std::string file;
+  return followDataFileName(dataFileName(), file) == 0 && isDataFileOfTheStart(file) ? file : "";
 }
 
 // True while the run's file is still under its name as the run wrote it.
@@ -65,9 +75,10 @@ void ownFile(const std::string& name) {
 // kept-aside name of now that is free, and names it in name.
 int createOwnFile(const std::string& content, std::string& name) {
   const std::time_t now = std::time(nullptr);
+  const std::string model = dataFileModel();
   for (int attempt = 1; attempt <= keptAsideAttempts; ++attempt) {
     name = keptAsideName(now, attempt);
-    int error = createFile(name, content, dataFileName());
+    int error = createFile(name, content, model);
     if (error != EEXIST) return error;
   }
   return EEXIST;
@@ -80,11 +91,11 @@ RescueUpdate updateRescueFile() {
   RescueUpdate update;
   if (stillOurs()) {
     update.name = dataFileState.rescueName;
-    update.error = replaceEntry(update.name, content, dataFileName());
+    update.error = replaceEntry(update.name, content, dataFileModel());
   } else {
     update.name = rescueFileName();
     // Without the lock another run may be about to write that name.
-    update.error = dataFileLockCovers(update.name) ? createFile(update.name, content, dataFileName()) : EEXIST;
+    update.error = dataFileLockCovers(update.name) ? createFile(update.name, content, dataFileModel()) : EEXIST;
     if (update.error == EEXIST) update.error = createOwnFile(content, update.name);
   }
   dataFileState.rescueBehind = update.error != 0;
@@ -150,7 +161,10 @@ RescueLook lookAtRescueFile() {
     if (!saved) return look;
     look.dataFileExists = true;
     look.dataFileItems = saved->items;
-    if (fileSystem.stat(dataFile.c_str(), &status) == 0) look.dataFileSaved = status.st_mtime;
+    std::string file;
+    if (followDataFileName(dataFile, file) == 0 && fileSystem.lstat(file.c_str(), &status) == 0) {
+      look.dataFileSaved = status.st_mtime;
+    }
     if (saved->bytes == work->bytes) look.found = RescueFound::sameAsDataFile;
   } catch (const RunFailure& failure) {
     look.dataFileExists = true;

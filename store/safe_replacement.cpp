@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::size_t writeChunk = 4096;
 constexpr int linkHops = 40;
+// What sets the fresh names apart from any a person would give a file.
+constexpr std::string_view freshMarker = ".binwise-";
 constexpr std::string_view temporarySuffix = ".tmp";
 constexpr std::string_view secondNameSuffix = ".old";
 
@@ -27,12 +30,29 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+namespace {
+
+// True when the link at path, whose status is link, may be followed by the
+// kernel's rule for links in sticky directories (fs.protected_symlinks): one
+// in a sticky directory that everyone may write only when it belongs to this
+// user or to the directory's owner, since anyone may have put it there.
+bool mayFollow(const std::string& path, const struct stat& link) {
+  if (link.st_uid == geteuid()) return true;
+  struct stat directory;
+  if (fileSystem.stat(directoryOf(path).c_str(), &directory) != 0) return false;
+  const bool everyonesSticky = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  return !everyonesSticky || directory.st_uid == link.st_uid;
+}
+
+}  // namespace
+
 int followLinks(const std::string& path, std::string& target) {
   target = path;
   for (int hop = 0; hop < linkHops; ++hop) {
     struct stat status;
     if (fileSystem.lstat(target.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISLNK(status.st_mode)) return 0;
+    if (!mayFollow(target, status)) return EACCES;
     char buffer[PATH_MAX];
     ssize_t n = fileSystem.readlink(target.c_str(), buffer, sizeof buffer);
     if (n < 0) return errno;
@@ -52,7 +72,12 @@ namespace {
 template <typename Make>
 int freshName(const std::string& target, std::string_view suffix, std::string& name, Make make) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + std::string(suffix);
+    name = target;
+    name += freshMarker;
+    name += std::to_string(getpid());
+    name += '-';
+    name += std::to_string(attempt);
+    name += suffix;
     int error = make(name);
     if (error != EEXIST) return error;
   }
@@ -127,12 +152,13 @@ int takeOwnerAndMode(int fd, const struct stat& model) {
 
 // Copies the file at from, whose status is old, to a new file named to,
 // created private and then given old's owner, group and mode as
-// takeOwnerAndMode gives them. Returns 0 or an errno value; a failed copy
-// leaves no new file.
+// takeOwnerAndMode gives them, and its time of last change, which tells the
+// copy for the file before a newer one. Returns 0 or an errno value; a
+// failed copy leaves no new file.
 int copyFile(const std::string& from, const struct stat& old, const std::string& to) {
   int out = fileSystem.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) return errno;
-  int in = fileSystem.open(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  int in = fileSystem.open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   int error = in < 0 ? errno : takeOwnerAndMode(out, old);
   std::vector<char> buffer(writeChunk);
   while (error == 0) {
@@ -145,18 +171,24 @@ int copyFile(const std::string& from, const struct stat& old, const std::string&
     error = writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
   if (in >= 0) fileSystem.close(in);
+  // A file system that cannot set it costs the copy nothing but its time.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+  if (error == 0) static_cast<void>(fileSystem.futimens(out, times));
   if (error == 0 && fileSystem.fsync(out) != 0) error = errno;
   if (fileSystem.close(out) != 0 && error == 0) error = errno;
   if (error != 0) fileSystem.unlink(to.c_str());
   return error;
 }
 
-// What a replacement does with a symbolic link at the path it is given.
-enum class Links { follow, replace };
+// What a replacement does with a symbolic link at the path it is given:
+// follows it to the file it leads to, replaces the link itself, or refuses
+// it. A link found where following ended (one put there meanwhile) is refused.
+enum class Links { follow, replace, refuse };
 
-// The status of the file at path (links followed) when it is a regular file.
+// The status of the entry named path (a link not followed) when it is a
+// regular file.
 bool regularFileStatus(const std::string& path, struct stat& status) {
-  return fileSystem.stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return fileSystem.lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Sets standsFor to the status of model when it is not empty and a file.
@@ -172,9 +204,10 @@ bool modelStatus(const std::string& model, struct stat& standsFor) {
 
 // Replaces path with content; when suffix is not empty, keeps the old file
 // under the target's name followed by suffix. The new file stands for model
-// when it is not empty and a file, otherwise for the file it replaces.
+// when it is not empty and a file, otherwise, with standsForOld, for the file
+// it replaces.
 BackupReplacement replace(const std::string& path, std::string_view content, std::string_view suffix, Links links,
-                          const std::string& model = "") {
+                          const std::string& model = "", bool standsForOld = true) {
   BackupReplacement outcome;
   Replacement work;
   auto failed = [&](int error) {
@@ -189,14 +222,14 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
     }
   }
   const bool keepBackup = !suffix.empty();
-  if (keepBackup) outcome.backup = work.target + std::string(suffix);
+  if (keepBackup) outcome.backup = backupPathOf(work.target, suffix);
   struct stat old {};
-  int found =
-      links == Links::follow ? fileSystem.stat(work.target.c_str(), &old) : fileSystem.lstat(work.target.c_str(), &old);
+  int found = fileSystem.lstat(work.target.c_str(), &old);
   if (found != 0 && errno != ENOENT) return failed(errno);
   work.targetExisted = found == 0;
   // A link that is replaced gives the new file nothing of its own.
   const bool linkReplaced = work.targetExisted && S_ISLNK(old.st_mode);
+  if (linkReplaced && links != Links::replace) return failed(EACCES);
   if (work.targetExisted && !linkReplaced) {
     if (S_ISDIR(old.st_mode)) return failed(EISDIR);
     // A device, pipe or socket of that name is not ours to replace.
@@ -209,7 +242,7 @@ BackupReplacement replace(const std::string& path, std::string_view content, std
 
   // The file whose owner, group and mode the new one takes.
   struct stat standsFor = old;
-  const bool hasModel = modelStatus(model, standsFor) || (work.targetExisted && !linkReplaced);
+  const bool hasModel = modelStatus(model, standsFor) || (standsForOld && work.targetExisted && !linkReplaced);
   // Private until it has them, so that no one can open it meanwhile and read
   // what is written into it; a file of a new name is made as any new file.
   const mode_t created = hasModel ? 0600 : 0666;
@@ -288,8 +321,9 @@ int replaceEntry(const std::string& path, std::string_view content, const std::s
   return replace(path, content, {}, Links::replace, model).error;
 }
 
-BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix) {
-  return replace(path, content, suffix, Links::follow);
+BackupReplacement replaceFileKeepingBackup(const std::string& file, std::string_view content, std::string_view suffix,
+                                           bool standsForOld) {
+  return replace(file, content, suffix, Links::refuse, "", standsForOld);
 }
 
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
@@ -337,12 +371,11 @@ int createFile(const std::string& path, std::string_view content, const std::str
   return 0;
 }
 
-bool fileHolds(const std::string& path, std::string_view content) {
+bool fileHolds(const std::string& file, std::string_view content) {
   // The size first: a file of another size differs without being opened.
   struct stat status;
-  if (fileSystem.stat(path.c_str(), &status) != 0) return false;
-  if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) != content.size()) return false;
-  int fd = fileSystem.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (!regularFileStatus(file, status) || static_cast<std::size_t>(status.st_size) != content.size()) return false;
+  int fd = fileSystem.open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return false;
   // What is read must be content and then the end, whatever the name has
   // come to name since its size was looked at.
@@ -364,11 +397,7 @@ bool fileHolds(const std::string& path, std::string_view content) {
   return !readFailed && got == content.size() && std::string_view(held.data(), got) == content;
 }
 
-std::string backupPathOf(const std::string& path, std::string_view suffix) {
-  std::string target;
-  if (followLinks(path, target) != 0) target = path;
-  return target + std::string(suffix);
-}
+std::string backupPathOf(const std::string& file, std::string_view suffix) { return file + std::string(suffix); }
 
 namespace {
 
@@ -376,12 +405,13 @@ bool allDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// True when name is base, a point, digits, a dash, digits and suffix: a fresh
-// name that a replacement of the file base makes.
+// True when name is base, the marker, digits, a dash, digits and suffix: a
+// fresh name that a replacement of the file base makes.
 bool isFreshNameOf(std::string_view name, std::string_view base, std::string_view suffix) {
-  if (name.size() <= base.size() + 1 + suffix.size()) return false;
-  if (!name.starts_with(base) || name[base.size()] != '.' || !name.ends_with(suffix)) return false;
-  std::string_view middle = name.substr(base.size() + 1, name.size() - base.size() - 1 - suffix.size());
+  if (!name.starts_with(base) || !name.ends_with(suffix)) return false;
+  name.remove_prefix(base.size());
+  if (!name.starts_with(freshMarker) || name.size() < freshMarker.size() + suffix.size()) return false;
+  std::string_view middle = name.substr(freshMarker.size(), name.size() - freshMarker.size() - suffix.size());
   std::size_t dash = middle.find('-');
   if (dash == std::string_view::npos) return false;
   return allDigits(middle.substr(0, dash)) && allDigits(middle.substr(dash + 1));
@@ -389,30 +419,99 @@ bool isFreshNameOf(std::string_view name, std::string_view base, std::string_vie
 
 }  // namespace
 
-void removeLeftovers(const std::string& path) {
-  std::string target;
-  if (followLinks(path, target) != 0) return;
-  std::string directory = directoryOf(target);
-  std::size_t slash = target.rfind('/');
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  struct stat status;
-  bool targetExists = fileSystem.stat(target.c_str(), &status) == 0;
+namespace {
+
+// True when a was changed after b.
+bool changedAfter(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// True when the regular files a and b, of the statuses given, hold the same
+// bytes: the same file, or a copy.
+bool sameContents(const std::string& a, const struct stat& aStatus, const std::string& b, const struct stat& bStatus) {
+  if (aStatus.st_dev == bStatus.st_dev && aStatus.st_ino == bStatus.st_ino) return true;
+  if (aStatus.st_size != bStatus.st_size) return false;
+  int aFd = fileSystem.open(a.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+  int bFd = fileSystem.open(b.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+  bool same = aFd >= 0 && bFd >= 0;
+  std::vector<char> aBytes(writeChunk), bBytes(writeChunk);
+  while (same) {
+    // Regular files give whole chunks until their end.
+    ssize_t aRead = fileSystem.read(aFd, aBytes.data(), aBytes.size());
+    ssize_t bRead = fileSystem.read(bFd, bBytes.data(), bBytes.size());
+    if (aRead < 0 || aRead != bRead) {
+      same = false;
+    } else if (aRead == 0) {
+      break;
+    } else {
+      same = std::equal(aBytes.begin(), aBytes.begin() + aRead, bBytes.begin());
+    }
+  }
+  if (aFd >= 0) fileSystem.close(aFd);
+  if (bFd >= 0) fileSystem.close(bFd);
+  return same;
+}
+
+// Settles the second names of file (paths beside it) that killed
+// replacements left: see removeLeftovers.
+void settleSecondNames(const std::string& file, std::string_view backupSuffix, const std::vector<std::string>& names) {
+  struct stat fileStatus;
+  // Without the file, a second name may be the only copy of it.
+  if (!regularFileStatus(file, fileStatus)) return;
+  const bool keepsBackup = !backupSuffix.empty();
+  const std::string backup = keepsBackup ? backupPathOf(file, backupSuffix) : "";
+  struct stat backupStatus;
+  const bool hasBackup = keepsBackup && regularFileStatus(backup, backupStatus);
+  std::string previous;  // the file before file, for the backup
+  struct stat previousStatus {};
+  for (const std::string& name : names) {
+    struct stat status;
+    // Only files: nothing else of such a name is the program's own.
+    if (!regularFileStatus(name, status)) continue;
+    if (sameContents(name, status, file, fileStatus) ||
+        (hasBackup && sameContents(name, status, backup, backupStatus))) {
+      fileSystem.unlink(name.c_str());
+      continue;
+    }
+    // Changed after the file, or before its backup: nothing of theirs.
+    if (changedAfter(status, fileStatus) || (hasBackup && changedAfter(backupStatus, status))) continue;
+    if (!keepsBackup) {
+      // An earlier state of a file kept without a backup: what the
+      // replacement that left it would have removed.
+      fileSystem.unlink(name.c_str());
+    } else if (previous.empty() || changedAfter(status, previousStatus)) {
+      previous = name;
+      previousStatus = status;
+    }
+  }
+  if (previous.empty()) return;
+  // What the killed replacement would have done next; the older ones stay.
+  if (fileSystem.rename(previous.c_str(), backup.c_str()) == 0) {
+    static_cast<void>(flushDirectory(directoryOf(backup)));
+  }
+}
+
+}  // namespace
+
+void removeLeftovers(const std::string& file, std::string_view backupSuffix) {
+  const std::string directory = directoryOf(file);
+  const std::size_t slash = file.rfind('/');
+  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
 
   DIR* listing = fileSystem.opendir(directory.c_str());
   if (listing == nullptr) return;
-  std::vector<std::string> leftovers;
+  std::vector<std::string> temporaries, secondNames;
   while (dirent* entry = fileSystem.readdir(listing)) {
     std::string_view name = entry->d_name;
-    if (isFreshNameOf(name, base, temporarySuffix) || (targetExists && isFreshNameOf(name, base, secondNameSuffix))) {
-      leftovers.emplace_back(name);
-    }
+    if (isFreshNameOf(name, base, temporarySuffix)) temporaries.push_back(directory + "/" + std::string(name));
+    if (isFreshNameOf(name, base, secondNameSuffix)) secondNames.push_back(directory + "/" + std::string(name));
   }
   fileSystem.closedir(listing);
-  for (const std::string& name : leftovers) {
-    std::string leftover = directory + "/" + name;
+  for (const std::string& temporary : temporaries) {
+    struct stat status;
     // Only files: nothing else of such a name is the program's own.
-    if (fileSystem.lstat(leftover.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      fileSystem.unlink(leftover.c_str());
-    }
+    if (regularFileStatus(temporary, status)) fileSystem.unlink(temporary.c_str());
   }
+  settleSecondNames(file, backupSuffix, secondNames);
 }

@@ -4,10 +4,10 @@
 // flushed; on any failure the disk is left as it was. The old file stays whole
 // until the new one is complete, even when the program is killed meanwhile.
 //
-// The fresh names are the file's own name followed by ".<pid>-<n>.tmp" (the
-// new contents) and ".<pid>-<n>.old" (a second name of the old file while it
-// is renamed over), so that what a killed replacement leaves behind is known
-// by its name alone. A replacement that keeps a backup renames the second
+// The fresh names are the file's own name followed by ".binwise-<pid>-<n>.tmp"
+// (the new contents) and ".binwise-<pid>-<n>.old" (a second name of the old
+// file while it is renamed over): names no person gives a file, so that what a
+// killed replacement leaves behind is known by its name alone. A replacement that keeps a backup renames the second
 // name to the backup's once the new file is in place.
 //
 // A new file that stands for another (the file it replaces, or the one it
@@ -21,17 +21,17 @@
 #include <string>
 #include <string_view>
 
-// Replaces the file at path (symbolic links followed, so that the link
-// stays) with content, creating it when it does not exist. Refuses a
-// directory, a device, pipe or socket, and a file marked read-only. Returns
-// 0 or the errno value of the step that failed.
+// Replaces the file at path (symbolic links followed as followLinks follows
+// them, so that the link stays) with content, creating it when it does not
+// exist. Refuses a directory, a device, pipe or socket, and a file marked
+// read-only. Returns 0 or the errno value of the step that failed.
 int replaceFile(const std::string& path, std::string_view content);
 
 // Replaces the entry named path itself with content, as replaceFile does a
 // file: a symbolic link there is replaced by the new file, never followed.
-// The new file stands for the file at model (links followed) where that is
-// a file, taking its owner, group and mode, with write permission for its
-// owner: for a file beside model that holds what model does, such as the
+// The new file stands for the file named model (a link there is none) where
+// that is a file, taking its owner, group and mode, with write permission for
+// its owner: for a file beside model that holds what model does, such as the
 // rescue file beside the data file. Otherwise it stands for the file it
 // replaces, if any.
 int replaceEntry(const std::string& path, std::string_view content, const std::string& model);
@@ -57,30 +57,47 @@ struct BackupReplacement {
   bool backupFailed = false;  // the step that failed was keeping the backup
 };
 
-// Replaces the file as replaceFile does and keeps the file it replaces as
-// the backup: the file's path (links followed) followed by suffix, which is
-// replaced in turn. Where the file system has no hard links, the backup is a
-// copy. When the backup cannot be kept, the old file is put back and the
-// replacement fails; a failed replacement leaves the backup as it was. With
-// no file to replace, the backup is left as it is.
-BackupReplacement replaceFileKeepingBackup(const std::string& path, std::string_view content, std::string_view suffix);
+// Replaces the file named file as replaceFile does, but a symbolic link
+// there is refused (EACCES): the caller follows the links it means to follow.
+// Keeps the file it replaces as the backup, file's name followed by suffix,
+// which is replaced in turn (a link there too, never followed). Where the
+// file system has no hard links, the backup is a copy. When the backup
+// cannot be kept, the old file is put back and the replacement fails; a
+// failed replacement leaves the backup as it was. With no file to replace,
+// the backup is left as it is. With standsForOld false, the new file is
+// made as a file of a new name is, whatever it replaces: for a file that may
+// not be the one it stands for.
+BackupReplacement replaceFileKeepingBackup(const std::string& file, std::string_view content, std::string_view suffix,
+                                           bool standsForOld = true);
 
-// True when the file that path leads to (symbolic links followed) is a
-// regular file holding exactly content. Reads no more of it than content's
-// size and one byte; a file that cannot be read does not hold it.
-bool fileHolds(const std::string& path, std::string_view content);
+// True when the entry named file (a symbolic link is none) is a regular file
+// holding exactly content. Reads no more of it than content's size and one
+// byte; a file that cannot be read does not hold it.
+bool fileHolds(const std::string& file, std::string_view content);
 
-// The path of the backup that replaceFileKeepingBackup keeps for path.
-std::string backupPathOf(const std::string& path, std::string_view suffix);
+// The path of the backup that replaceFileKeepingBackup keeps for file.
+std::string backupPathOf(const std::string& file, std::string_view suffix);
 
-// Removes what replacements of path (links followed) left behind when they
-// were killed: regular files beside it named by the pattern above; a second
-// name only while the file itself exists, since it may otherwise be the only
-// copy. Call only while no other process can be replacing path.
-void removeLeftovers(const std::string& path);
+// Clears what replacements of the entry named file (a symbolic link there is
+// not followed: the leftovers of the file it leads to are that file's) left
+// behind when they were killed: only regular files beside it named by the
+// pattern above. New contents go. A second name goes when it is the file or
+// the backup (the same file, or a copy of it). While the file exists, one
+// changed after the backup and not after the file is the file before it,
+// which a replacement killed between its two renames leaves: the newest such
+// one becomes the backup (file's name followed by backupSuffix), as that
+// replacement would have made it, and for a file kept without a backup
+// (backupSuffix empty) every such one goes. Any other second name stays: it
+// may be the only copy of something. Call only while no other process can be
+// replacing file.
+void removeLeftovers(const std::string& file, std::string_view backupSuffix);
 
 // Follows symbolic links from path to the file they finally name (which need
-// not exist yet) and sets target to it. Returns 0 or an errno value.
+// not exist yet) and sets target to it. Returns 0 or an errno value. A link
+// in a sticky directory that everyone may write is followed only when it
+// belongs to this user or to the directory's owner, as the kernel has it
+// where fs.protected_symlinks is set, and otherwise refused (EACCES) also
+// where it is not: anyone may have put it there.
 int followLinks(const std::string& path, std::string& target);
 
 // The directory that names path: "." for a bare name.

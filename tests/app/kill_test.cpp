@@ -203,11 +203,12 @@ std::string visible(const std::string& keys) {
   return shown;
 }
 
-// A leftover of an update that a kill cut short: the rescue file's name
-// (or the history's, made anew), the process and a count, ".tmp" (or
-// ".old", a second name).
+// A leftover of an update that a kill cut short: the rescue file's name (or
+// the history's, made anew), the program's marker, the process and a count,
+// ".tmp" (or ".old", a second name).
 bool isLeftover(std::string_view name) {
-  const std::string_view base = name.starts_with("RARE.001.history.") ? "RARE.001.history." : "RARE.001.save.";
+  const std::string_view base =
+      name.starts_with("RARE.001.history.") ? "RARE.001.history.binwise-" : "RARE.001.save.binwise-";
   if (!name.starts_with(base) || !(name.ends_with(".tmp") || name.ends_with(".old"))) return false;
   const std::string_view middle = name.substr(base.size(), name.size() - base.size() - 4);
   const std::size_t dash = middle.find('-');

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "store/data_file.h"
+#include "store/file_system.h"
 #include "store/inventory_table.h"
 #include "terminal/run_ending.h"
 #include "tests/support/fixtures.h"
@@ -74,6 +76,37 @@ TEST_F(DataFileBackup, IsNamedAfterTheFileTheDataFileIs) {
   EXPECT_EQ(readFile("store/real.001.bak"), exampleFile);
   EXPECT_EQ(backupFileName(), "store/real.001.bak");
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "store"}));
+}
+
+// A link at the backup's name is replaced by the backup, never followed:
+// what it leads to is neither written nor made, whether the backup is a
+// second name of the old file or, without hard links, a copy of it.
+TEST_F(DataFileBackup, LinkAtItsNameIsReplacedNotFollowed) {
+  for (bool hardLinks : {true, false}) {
+    for (const char* target : {"victim", "missing"}) {
+      SCOPED_TRACE(std::string(hardLinks ? "a second name, " : "a copy, ") + "a link to " + target);
+      for (const std::string& name : directoryNames()) fs::remove_all(name);
+      fileSystem = realFileSystem();
+      if (!hardLinks) {
+        fileSystem.link = [](const char*, const char*) {
+          errno = EPERM;
+          return -1;
+        };
+      }
+      writeFile("RARE.001", exampleFile);
+      writeFile("victim", "theirs");
+      fs::create_symlink(target, "RARE.001.bak");
+      resetProgramState();
+      ASSERT_TRUE(loadDataFile());
+      program.techName = "CHANGED";
+      EXPECT_TRUE(saveDataFile());
+      EXPECT_FALSE(fs::is_symlink("RARE.001.bak"));
+      EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
+      EXPECT_EQ(readFile("RARE.001"), exampleNamed("CHANGED"));
+      EXPECT_EQ(readFile("victim"), "theirs");
+      EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "victim"}));
+    }
+  }
 }
 
 // Marks a file as last changed long ago, so that any write shows in its time.

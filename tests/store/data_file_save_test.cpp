@@ -146,10 +146,12 @@ TEST_F(DataFileSave, KeepsASymbolicLinkAndReplacesItsTarget) {
   EXPECT_EQ(readFile("store/real.001"), exampleFile);
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "store"}));
 
-  // A link whose target does not exist yet creates the target.
+  // A link whose target does not exist yet creates the target: the next run.
   std::filesystem::create_symlink("store/new.001", "rare.001");
   std::filesystem::remove("RARE.001");
+  resetProgramState();
   ASSERT_FALSE(loadDataFile());
+  fillExample();
   saveDataFile();
   EXPECT_TRUE(std::filesystem::is_symlink("rare.001"));
   EXPECT_EQ(readFile("store/new.001"), exampleFile);

@@ -443,13 +443,13 @@ TEST_F(HistoryFile, MakingOfTheHistoryCutOffLeavesNothingForLong) {
     for (const std::string& name : directoryNames()) fs::remove(name);
     resetProgramState();
     writeFile("RARE.001", exampleFile);
-    writeFile("RARE.001.history.99999-0.tmp", "");
+    writeFile("RARE.001.history.binwise-99999-0.tmp", "");
     if (locked) {
       ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
     }
     recordChange({.kind = ChangeKind::technicianName, .newValue = "A NAME"});
     EXPECT_EQ(writeUnsavedChanges(), "");
-    EXPECT_EQ(fs::exists("RARE.001.history.99999-0.tmp"), !locked);
+    EXPECT_EQ(fs::exists("RARE.001.history.binwise-99999-0.tmp"), !locked);
     unlockDataFile();
   }
 }

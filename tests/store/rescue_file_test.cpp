@@ -157,6 +157,51 @@ TEST_F(RescueFile, NeverWritesOverWhatIsNotItsOwn) {
   EXPECT_EQ(directoryNames(), std::set<std::string>{unlocked.name});
 }
 
+// A link at the rescue file's name is none of the run's: the file it leads
+// to is never written nor removed, nor what lies beside it under the names
+// of a killed save's leftovers, at the start, while the run keeps its work,
+// or at the quit.
+TEST_F(RescueFile, LinkAtItsNameIsNeverFollowed) {
+  const std::string victims[] = {"victim", "victim.binwise-12-3.tmp", "victim.binwise-12-4.old"};
+  auto plantLink = [] {
+    fs::create_symlink("victim", "put");
+    fs::rename("put", "RARE.001.save");
+  };
+  for (bool whileRunning : {false, true}) {
+    SCOPED_TRACE(whileRunning ? "put in the run's place" : "there at the start");
+    emptyDirectory();
+    resetProgramState();
+    for (const std::string& victim : victims) writeFile(victim, "theirs");
+    writeFile("RARE.001", exampleFile);
+    plantLink();
+    if (!whileRunning) {
+      // Unreadable, and kept aside as the link itself.
+      EXPECT_EQ(lookAtRescueFile().found, RescueFound::unreadable);
+      std::string keptAs;
+      ASSERT_EQ(keepRescueFileAside(keptAs), 0);
+      EXPECT_EQ(linkTarget(keptAs), "victim");
+      plantLink();
+    }
+    ASSERT_TRUE(loadDataFile());
+    program.table[2].have = 7;
+    if (whileRunning) {
+      fs::remove("RARE.001.save");
+      ASSERT_EQ(updateRescueFile().name, "RARE.001.save");
+      plantLink();
+    }
+    program.table[2].have = 8;
+    const RescueUpdate update = updateRescueFile();
+    EXPECT_EQ(update.error, 0);
+    EXPECT_TRUE(isKeptAsideName(update.name)) << update.name;
+
+    saveDataFile();
+    removeRescueFileOfThisRun();
+    EXPECT_FALSE(fs::exists(update.name)) << "the run's own file goes with the quit";
+    EXPECT_EQ(linkTarget("RARE.001.save"), "victim");
+    for (const std::string& victim : victims) EXPECT_EQ(readFile(victim), "theirs") << victim;
+  }
+}
+
 TEST_F(RescueFile, RemovedByItsNameOnlyWhileItIsTheFileTheRunWrote) {
   fillExample();
   ASSERT_EQ(updateRescueFile().error, 0);

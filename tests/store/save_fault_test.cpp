@@ -214,7 +214,7 @@ TEST_F(SaveFault, EveryFailingStepLeavesThePreviousBackupAsItWas) {
   for (Step step : everyStep) {
     int calls = callsOfOneSave(step);
     for (int nth = 1; nth <= calls; ++nth) {
-      writeFile("RARE.001.4-2.tmp", "left by a killed save");
+      writeFile("RARE.001.binwise-4-2.tmp", "left by a killed save");
       fault = Fault{step, nth, EIO, 0};
       std::string where = std::string(stepName(step)) + " #" + std::to_string(nth);
       EXPECT_FAILURE(saveDataFile(), "Device I/O error") << where;

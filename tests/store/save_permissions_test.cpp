@@ -98,6 +98,8 @@ class SavePermissions : public InWorkDirectory {
     // Nothing taken away by the umask: what the program asks for shows.
     mask = umask(0);
     // As a run holds it: only then is the rescue file made under its name.
+    // The tests that make a data file take it again, as a run on that file
+    // would take it once it is there.
     ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
     fillExample();
   }
@@ -114,6 +116,8 @@ TEST_F(SavePermissions, NewFilesArePrivateUntilTheyHaveTheDataFilesMode) {
     for (const std::string& name : directoryNames()) fs::remove(name);
     writeFile("RARE.001", exampleFile);
     ASSERT_EQ(chmod("RARE.001", mode), 0);
+    // A run on that data file: it is there at the start.
+    ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
     watch = NewFileWatch{mode, {}, {}, {}};
     watchNewFiles();
 
@@ -154,6 +158,7 @@ TEST_F(SavePermissions, RunsOwnFileBesideAnotherRunsIsPrivateUntilItHasTheDataFi
     ASSERT_EQ(chmod("RARE.001", mode), 0);
     writeFile("RARE.001.save", "another run");
     ASSERT_EQ(chmod("RARE.001.save", 0666), 0);
+    ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
     watch = NewFileWatch{mode, {}, {}, {}};
     watchNewFiles();
 
@@ -216,6 +221,7 @@ TEST_F(SavePermissions, GroupIsKeptWhereTheOwnerCannotBe) {
     writeFile("RARE.001", exampleFile);
     ASSERT_EQ(chown("RARE.001", 4321, 4322), 0);
     ASSERT_EQ(chmod("RARE.001", c.mode), 0);
+    ASSERT_EQ(lockDataFile("RARE.001"), LockOutcome::held);
     mayGive = c.may;
     giveAsAUserWould();
     EXPECT_EQ(updateRescueFile().error, 0) << where;

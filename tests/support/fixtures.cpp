@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,21 @@ void InWorkDirectory::TearDown() {
   std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                ignored);
   std::filesystem::remove_all(directory, ignored);
+}
+
+void WithScratchDirectory::SetUp() {
+  InWorkDirectory::SetUp();
+  std::string pattern = (std::filesystem::temp_directory_path() / "binwise-scratch-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no scratch directory";
+  scratch = pattern;
+}
+
+void WithScratchDirectory::TearDown() {
+  if (!scratch.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
+  InWorkDirectory::TearDown();
 }
 
 namespace {

@@ -40,6 +40,16 @@ class InWorkDirectory : public FreshProgram {
   std::filesystem::path previous;
 };
 
+// A work directory, and a scratch directory outside it for what a test keeps
+// out of the program's directory (the files of a program's output, what it
+// reads); both go when the test ends.
+class WithScratchDirectory : public InWorkDirectory {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path scratch;  // absolute
+};
+
 // Makes the next count flushes of files (fsync) fail with ENOSPC, as on a
 // full disk, and lets the ones after them through; in use until the test
 // puts fileSystem back.
