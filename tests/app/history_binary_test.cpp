@@ -3,9 +3,7 @@
 // history of any size, within a fixed amount of memory.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,23 +12,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The program's directory is the test's own; its standard output and error
-// go to files in a scratch directory beside it.
-class HistoryBinary : public InWorkDirectory {
+// go to files in the scratch directory beside it.
+class HistoryBinary : public WithScratchDirectory {
  protected:
-  void SetUp() override {
-    InWorkDirectory::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "binwise-history-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch = pattern;
-  }
-  void TearDown() override {
-    fs::remove_all(scratch);
-    InWorkDirectory::TearDown();
-  }
-
   ProgramRun run(const std::vector<std::string>& arguments) {
     return runProgram(BINWISE_BINARY, arguments, directory, scratch);
   }
@@ -47,8 +32,6 @@ class HistoryBinary : public InWorkDirectory {
     }
     return lines;
   }
-
-  fs::path scratch;
 };
 
 // An import, a count and a delivery: each recorded once the data file holds
