@@ -72,7 +72,14 @@ bool isSelected(const HistoryEntry& entry, std::string_view search) {
   return false;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// text in double quotes; piece by piece, as GCC 12 takes "\"" + a string
+// for an overlapping copy.
+std::string quoted(const std::string& text) {
+  std::string out(1, '"');
+  out += text;
+  out += '"';
+  return out;
+}
 
 // What changed, as the line shows it.
 std::string valuesOf(const HistoryEntry& entry) {

@@ -13,17 +13,22 @@ namespace {
 int kept = 0;
 Change lastKept;
 
-// text without its trailing blanks, in double quotes.
-std::string quoted(std::string_view text) {
-  text = text.substr(0, text.find_last_not_of(' ') + 1);
-  return "\"" + std::string(text) + "\"";
+// Appends text without its trailing blanks, in double quotes, to out.
+// Piece by piece: GCC 12 takes "\"" + a string for an overlapping copy.
+void appendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  out += text.substr(0, text.find_last_not_of(' ') + 1);
+  out += '"';
 }
 
 }  // namespace
 
 std::string itemValues(const InventoryRecord& item) {
-  return "have " + fileNumberText(item.have) + ", want " + fileNumberText(item.want) + ", price " +
-         quoted(item.price.view()) + ", description " + quoted(item.description.view());
+  std::string values = "have " + fileNumberText(item.have) + ", want " + fileNumberText(item.want) + ", price ";
+  appendQuoted(values, item.price.view());
+  values += ", description ";
+  appendQuoted(values, item.description.view());
+  return values;
 }
 
 void keepChange(Change change) {
