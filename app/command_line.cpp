@@ -55,6 +55,11 @@ constexpr CommandOption programOptions[] = {
      .word = "restock",
      .command = Command::printRestock,
      .help = "print the restocking report through lp"},
+    {.name = "--history",
+     .command = Command::showHistory,
+     .optional = 1,
+     .operands = "[SEARCH]",
+     .help = "write the changes made for SEARCH on stdout"},
 };
 
 constexpr std::string_view about =

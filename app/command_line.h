@@ -1,10 +1,10 @@
 #pragma once
 // The command line: none for a run; --help and --version answer at once;
 // --export and --import exchange the inventory with a spreadsheet, --count
-// and --receive take a stock count and a delivery from one; --report
-// and --print give the reports' hard copies without the screen. Each option
-// (each word of one that takes a word) is one entry of commandOptions; main
-// answers its request.
+// and --receive take a stock count and a delivery from one; --report and
+// --print give the reports' hard copies without the screen; --history the
+// changes made. Each option (each word of one that takes a word) is one
+// entry of commandOptions; main answers its request.
 
 #include <cstddef>
 #include <span>
@@ -31,6 +31,7 @@ enum class Command {
   reportRestock,    // the restocking report's hard copy on standard output
   printStock,       // the stock report's hard copy through the spooler
   printRestock,     // the restocking report's hard copy through the spooler
+  showHistory,      // the history of the changes on standard output
 };
 
 // What was asked: the command, and the arguments that came after its option

@@ -8,6 +8,7 @@
 #include "store/csv.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
+#include "store/history.h"
 #include "store/rescue_file.h"
 #include "terminal/shown_text.h"
 
@@ -57,4 +58,10 @@ CommandAnswer refusedSheet(const std::vector<std::string>& problems) {
   CommandAnswer refused{.status = exitFailure};
   for (const std::string& problem : problems) refused.err += diagnosticLine("", problem) + "\n";
   return refused;
+}
+
+std::string recordInHistory(const std::vector<Change>& changes, std::string_view what) {
+  const std::string problem = recordSavedChanges(changes);
+  if (problem.empty()) return "";
+  return diagnosticLine(historyFileName(), problem + "; " + std::string(what) + " is missing from it") + "\n";
 }

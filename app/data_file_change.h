@@ -1,7 +1,8 @@
 #pragma once
 // What the commands that replace the data file from a sheet (--import,
 // --count, --receive) share: the lock, the data file loaded, what refuses
-// them before they read their sheet, the sheet read and its problems told.
+// them before they read their sheet, the sheet read and its problems told,
+// and the changes recorded in the history once they are saved.
 
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/command_answer.h"
+#include "store/change.h"
 
 // Runs change as runCommand runs a command, with the data file's lock held
 // (taken before the data file is read, as a run takes it, so that no run can
@@ -30,3 +32,9 @@ std::optional<CommandAnswer> readSheet(const std::string& file, std::string& tex
 // The answer that refuses a sheet for its problems: status 1, each problem a
 // line of err.
 CommandAnswer refusedSheet(const std::vector<std::string>& problems);
+
+// Records changes, which the data file holds now, in the history with the
+// mark that says so. Returns "" or, when the history cannot be written, the
+// line for err that says so and what is missing from it, named by what ("the
+// import"): the changes stand all the same.
+std::string recordInHistory(const std::vector<Change>& changes, std::string_view what);

@@ -1,6 +1,7 @@
 #include "app/import_command.h"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@ namespace {
 
 // The import itself, the data file loaded under the lock.
 CommandAnswer importSheet(const std::string& file, bool asIs) {
+  const std::time_t started = std::time(nullptr);
   const std::string shownFile = shownText(file);
   std::string text;
   if (std::optional<CommandAnswer> unread = readSheet(file, text)) return *unread;
@@ -31,7 +33,12 @@ CommandAnswer importSheet(const std::string& file, bool asIs) {
   CommandAnswer replacedFile{.out = said + "; the file it replaced is " + shownText(backupFileName()) + "\n",
                              .changedDataFile = true};
   CommandAnswer unchanged{.out = said + ", the same as it held; nothing written\n"};
-  return saveDataFile() ? replacedFile : unchanged;
+  if (!saveDataFile()) return unchanged;
+  // Once the data file holds the items; a history that cannot be written
+  // changes nothing of what was done.
+  const Change imported{.kind = ChangeKind::itemsImported, .newValue = items + " from " + file, .time = started};
+  replacedFile.err += recordInHistory({imported}, "the import");
+  return replacedFile;
 }
 
 }  // namespace

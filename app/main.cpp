@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/diagnostic.h"
 #include "app/export_command.h"
+#include "app/history_command.h"
 #include "app/import_command.h"
 #include "app/report_command.h"
 #include "app/run.h"
@@ -85,6 +86,8 @@ int main(int argc, char* argv[]) {
       return giveAnswer(reportStock(request));
     case Command::reportRestock:
       return giveAnswer(reportRestock());
+    case Command::showHistory:
+      return giveAnswer(showHistory(request, stdout));
     case Command::printStock:
     case Command::printRestock: {
       // An lp that goes away is then a printer failure, not a SIGPIPE that

@@ -19,6 +19,7 @@
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
 #include "store/first_run_setup.h"
+#include "store/history.h"
 #include "store/inventory_table.h"
 #include "store/rescue_file.h"
 #include "terminal/console.h"
@@ -132,6 +133,9 @@ RunOutcome runBinwise(TerminalDevice& terminal, PrinterDevice& printer) {
     }
   }
   unlockDataFile();
+  if (const std::string problem = historyProblemOfThisRun(); !problem.empty()) {
+    outcome.notices.push_back(diagnosticLine(historyFileName(), problem + "; changes of this run are missing from it"));
+  }
   if (const std::string keptAside = rescueFileKeptAside(); !keptAside.empty()) {
     outcome.notices.push_back(diagnosticLine("", "the work of the earlier run is kept aside in " + keptAside));
   }

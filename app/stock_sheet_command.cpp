@@ -1,8 +1,10 @@
 #include "app/stock_sheet_command.h"
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/data_file_change.h"
 #include "maintenance/stock_sheet.h"
@@ -28,6 +30,7 @@ std::string changeLine(const QuantityChange& change) {
 
 // The count or the delivery, the data file loaded under the lock.
 CommandAnswer changeStock(const std::string& file, StockSheet kind) {
+  const std::time_t started = std::time(nullptr);
   const std::string shownFile = shownText(file);
   std::string text;
   if (std::optional<CommandAnswer> unread = readSheet(file, text)) return *unread;
@@ -47,7 +50,18 @@ CommandAnswer changeStock(const std::string& file, StockSheet kind) {
   // check.changes is in the data file; a data file that held those bytes
   // already is not written, and the answer says so.
   applyQuantityChanges(check.changes);
-  return saveDataFile() ? answer : unchanged;
+  if (!saveDataFile()) return unchanged;
+  std::vector<Change> recorded;
+  for (const QuantityChange& change : check.changes) {
+    recorded.push_back({.kind = kind == StockSheet::count ? ChangeKind::quantityCounted : ChangeKind::quantityReceived,
+                        .partNumber = change.partNumber.str(),
+                        .bin = change.bin.str(),
+                        .oldValue = fileNumberText(change.oldHave),
+                        .newValue = fileNumberText(change.newHave),
+                        .time = started});
+  }
+  answer.err += recordInHistory(recorded, kind == StockSheet::count ? "the count" : "the delivery");
+  return answer;
 }
 
 }  // namespace

@@ -11,11 +11,15 @@
 //    save flushes to a real disk (its real time is mostly that wait);
 //  - a change kept: keepChange for the 701-item table after one quantity
 //    changed, which brings the rescue file up to date through the safe
-//    replacement (encoding the record that changed), against a plain
-//    write of the same bytes to a new file, flushed, renamed over the old
-//    one and the directory flushed: on the disk of the directory the
-//    benchmark is started in (the flushes are the point), and in memory for
-//    its CPU time alone;
+//    replacement (encoding the record that changed) and appends the
+//    change's line to the history, against a plain write of the same bytes
+//    to a new file, flushed, renamed over the old one and the directory
+//    flushed, and a plain append of the same line, flushed: on the disk of
+//    the directory the benchmark is started in (the flushes are the point),
+//    and in memory for its CPU time alone;
+//  - the history's part of it alone: the line appended and flushed as a
+//    change of a run appends it (the file opened and checked, its last line
+//    read), against the plain append;
 //  - save of an unchanged table, which reads the file back and writes
 //    nothing, against the load's floor: reading the same file's bytes.
 
@@ -27,6 +31,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +40,7 @@
 #include "store/change.h"
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
+#include "store/history.h"
 #include "store/inventory_table.h"
 #include "store/record_reader.h"
 #include "store/safe_replacement.h"
@@ -147,8 +153,18 @@ void saveFloor(benchmark::State& state, const std::string& parent) {
   setBytes(state, scratch.bytes.size());
 }
 
+// The change every benchmark of a kept change makes: a quantity on hand.
+Change quantityChanged() {
+  return {.kind = ChangeKind::quantityOnHand,
+          .partNumber = program.table[1].partNumber.str(),
+          .bin = program.table[1].bin.str(),
+          .oldValue = "1",
+          .newValue = "2"};
+}
+
 // The rescue file kept up to date after a change, as every change of a run
-// does: the run holds the lock, so the file is RARE.001.save, replaced.
+// does: the run holds the lock, so the file is RARE.001.save, replaced, and
+// the history beside it is appended to.
 struct KeptRescueFile {
   ScratchDataFile scratch;
   float have = 0;
@@ -156,16 +172,24 @@ struct KeptRescueFile {
   explicit KeptRescueFile(const std::string& parent) : scratch(parent) {
     lockDataFile("RARE.001");
     fillFullTable();
-    keepChange({.kind = ChangeKind::quantityOnHand});  // the rescue file made
+    keepChange(quantityChanged());  // the rescue file and the history made
   }
   ~KeptRescueFile() { unlockDataFile(); }
 
   // One quantity changed, and kept.
   void keepOneChange() {
     program.table[1].have = ++have;
-    keepChange({.kind = ChangeKind::quantityOnHand});
+    keepChange(quantityChanged());
   }
 };
+
+// The floor of a history line kept: the same line appended by plain calls
+// to a file, flushed.
+bool appendPlainly(const std::string& line) {
+  const int fd = open("floor.history", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  return fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && fdatasync(fd) == 0 &&
+         close(fd) == 0;
+}
 
 // The floor of a change kept: the same bytes written by plain calls to a new
 // file, flushed, renamed over the old one, the directory flushed.
@@ -187,8 +211,9 @@ void keepFloorInMemory(benchmark::State& state, const std::string& parent) {
   ScratchDataFile scratch(parent);
   fillFullTable();
   const std::string bytes = dataFileContent();
+  const std::string line = historyLine(quantityChanged());
   for (auto _ : state) {
-    if (!writePlainly(bytes)) {
+    if (!writePlainly(bytes) || !appendPlainly(line)) {
       state.SkipWithError("the plain write failed");
       break;
     }
@@ -206,9 +231,8 @@ double median(std::vector<double> times) {
 // change and its floor in turn, each timed on its own, so that both meet
 // the same moments. The time shown is the change's; beside it the medians
 // of both in microseconds, wall and CPU, and the ratio of the wall times.
-void keepOnDisk(benchmark::State& state, const std::string& parent) {
-  KeptRescueFile kept(parent);
-  const std::string bytes = dataFileContent();
+void inTurnWithFloor(benchmark::State& state, const std::function<bool()>& measured,
+                     const std::function<bool()>& floor) {
   using Clock = std::chrono::steady_clock;
   auto cpuNow = [] {
     timespec now{};
@@ -219,11 +243,11 @@ void keepOnDisk(benchmark::State& state, const std::string& parent) {
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     const double cpuStart = cpuNow();
-    kept.keepOneChange();
+    const bool done = measured();
     const Clock::time_point kept_at = Clock::now();
     const double cpuKept = cpuNow();
-    if (!writePlainly(bytes)) {
-      state.SkipWithError("the plain write failed");
+    if (!done || !floor()) {
+      state.SkipWithError("a write failed");
       break;
     }
     keepWall.push_back(std::chrono::duration<double>(kept_at - start).count());
@@ -237,6 +261,35 @@ void keepOnDisk(benchmark::State& state, const std::string& parent) {
   state.counters["floor_us"] = median(floorWall) * 1e6;
   state.counters["floor_cpu_us"] = median(floorCpu) * 1e6;
   state.counters["x_floor"] = median(keepWall) / median(floorWall);
+}
+
+// The whole change kept, against the plain write of the rescue file's bytes
+// and the plain append of the history's line.
+void keepOnDisk(benchmark::State& state, const std::string& parent) {
+  KeptRescueFile kept(parent);
+  const std::string bytes = dataFileContent();
+  const std::string line = historyLine(quantityChanged());
+  inTurnWithFloor(
+      state,
+      [&] {
+        kept.keepOneChange();
+        return true;
+      },
+      [&] { return writePlainly(bytes) && appendPlainly(line); });
+}
+
+// The history's line alone, as a change of a run writes it, against the
+// plain append.
+void historyOnDisk(benchmark::State& state, const std::string& parent) {
+  KeptRescueFile kept(parent);
+  const std::string line = historyLine(quantityChanged());
+  inTurnWithFloor(
+      state,
+      [] {
+        recordChange(quantityChanged());
+        return writeUnsavedChanges().empty();
+      },
+      [&] { return appendPlainly(line); });
 }
 
 const int registered = [] {
@@ -258,10 +311,15 @@ const int registered = [] {
                                keepOnDisk, here)
       ->UseManualTime()
       ->Unit(kMicrosecond);
+  benchmark::RegisterBenchmark("the history's line of a change, on the disk of the current directory, beside its floor",
+                               historyOnDisk, here)
+      ->UseManualTime()
+      ->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("change kept, 701 items, in memory (CPU, no disk wait)", keepInMemory, memory)
       ->Unit(kMicrosecond);
-  benchmark::RegisterBenchmark("change kept floor in memory: write, flush, rename, flush the directory",
-                               keepFloorInMemory, memory)
+  benchmark::RegisterBenchmark(
+      "change kept floor in memory: write, flush, rename, flush the directory; append a line, flush", keepFloorInMemory,
+      memory)
       ->Unit(kMicrosecond);
   return 0;
 }();

@@ -93,7 +93,10 @@ Step enterOneItem(EnterDeleteState& state) {
   record.want = newWant;
   record.description.assign(newDescription);
   record.price.assign(newPrice);
-  keepChange({.kind = ChangeKind::itemEntered, .partNumber = record.partNumber.str(), .bin = record.bin.str()});
+  keepChange({.kind = ChangeKind::itemEntered,
+              .partNumber = record.partNumber.str(),
+              .bin = record.bin.str(),
+              .newValue = itemValues(record)});
   return Step::entry;
 }
 
@@ -108,8 +111,10 @@ Step deleteOneItem() {
   toDelete.assign(askText("enter part number to be deleted", partNumberWidth));
 
   if (int slot = findPartNumber(toDelete); slot != 0) {
-    const Change deleted{
-        .kind = ChangeKind::itemDeleted, .partNumber = toDelete.str(), .bin = program.table[slot].bin.str()};
+    const Change deleted{.kind = ChangeKind::itemDeleted,
+                         .partNumber = toDelete.str(),
+                         .bin = program.table[slot].bin.str(),
+                         .oldValue = itemValues(program.table[slot])};
     exchangeSlots(slot, program.itemCount);
     program.itemCount = static_cast<std::int16_t>(program.itemCount - 1);
     keepChange(deleted);

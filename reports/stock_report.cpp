@@ -15,12 +15,9 @@ namespace {
 const char* const screenHeading = "PART #              BIN# HAVE  WANT  PRICE            DESCRIPTION";
 const char* const printedHeading = "PART#         BIN# HAVE WANT PRICE           DESCRIPTION";
 
-// True when the item belongs to the selection that search names: every item
-// for the list keyword, else a part number beginning with it or a whole bin equal to it.
+// True when the item belongs to the selection that search names.
 bool isSelected(const InventoryRecord& item, std::string_view search) {
-  if (search == "list" || search == "LIST") return true;
-  if (search.size() <= partNumberWidth && item.partNumber.view().substr(0, search.size()) == search) return true;
-  return item.bin.view() == search;
+  return selectsItem(search, item.partNumber.view(), item.bin.view());
 }
 
 // The first screen up to the count line.
@@ -128,4 +125,10 @@ Screen stockReportSection() {
     pauseForKey();
     if (takeWaitingKey() == "y") printStockHardCopy(search);
   }
+}
+
+bool selectsItem(std::string_view search, std::string_view partNumber, std::string_view bin) {
+  if (search == "list" || search == "LIST") return true;
+  if (search.size() <= partNumberWidth && partNumber.substr(0, search.size()) == search) return true;
+  return bin == search;
 }

@@ -14,3 +14,8 @@ Screen stockReportSection();
 // is search), as one printer job: what the section prints on "y". Throws
 // PrinterFailure.
 void printStockHardCopy(std::string_view search);
+
+// The selection rule of the section: true when search is the list keyword
+// (LIST or list), or the first characters of partNumber (15 characters, its
+// blanks included) are search, or the whole bin (4) is.
+bool selectsItem(std::string_view search, std::string_view partNumber, std::string_view bin);

@@ -5,6 +5,7 @@
 
 #include "store/data_file.h"
 #include "store/file_system.h"
+#include "store/history.h"
 #include "store/local_time.h"
 #include "store/rescue_file.h"
 #include "terminal/console.h"
@@ -60,6 +61,11 @@ void showOffer(const RescueLook& look) {
 void keepAside(const std::string& why = "") {
   std::string keptAs;
   const int error = keepRescueFileAside(keptAs);
+  // Renamed first: cut off before the mark, the lines stay open and the run
+  // that writes after them closes them as not known to be saved. Left
+  // where it is, the file is offered again, and its lines with it.
+  std::string historyProblem;
+  if (error == 0) historyProblem = recordKeptAside(keptAs);
   if (!why.empty()) {
     clearScreen();
     printText("");
@@ -71,6 +77,7 @@ void keepAside(const std::string& why = "") {
     printText("  " + rescueFileName() + " could not be kept aside: " + fileErrorMessage(error));
     printText("  It stays as it is; the work of this run goes to a file of its own.");
   }
+  if (!historyProblem.empty()) printNotice(historyNotice(historyProblem));
   if (!why.empty() || error != 0) {
     printText("");
     printText("  Hit any key to go on", Ending::joined);
@@ -86,6 +93,8 @@ Screen rescueOffer() {
     case RescueFound::none:
       return Screen::startSection;
     case RescueFound::sameAsDataFile:
+      // Marked first: cut off in between, the start finds the file again.
+      if (const std::string problem = recordFoundSaved(); !problem.empty()) printNotice(historyNotice(problem));
       removeRescueFile();
       return Screen::startSection;
     case RescueFound::unreadable:
@@ -99,6 +108,7 @@ Screen rescueOffer() {
     const std::string answer = askText("  Go on with the work of the earlier run, y or n");
     if (answer == "y") {
       takeUpRescueFile();
+      recordTakenUp();
       return Screen::welcomeScreen;
     }
     if (answer == "n") {

@@ -1,13 +1,14 @@
 #pragma once
 // What the run keeps about its data file beside the inventory: the name it
-// was found under, what that name was at the start, and the file that keeps
-// the run's work. One instance, for the whole run; only the data file's
-// operations (store/data_file.h, store/data_file_link.h, store/rescue_file.h)
-// use it.
+// was found under, what that name was at the start, the file that keeps the
+// run's work and what its history still lacks. One instance, for the whole
+// run; only the data file's operations (store/data_file.h,
+// store/data_file_link.h, store/rescue_file.h, store/history.h) use it.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Where a file is on its disk, to know it again under its name.
 struct FileIdentity {
@@ -56,6 +57,12 @@ struct DataFileState {
   bool rescueBehind = false;
   // Where the start kept aside an earlier run's work, if it did.
   std::string keptAside;
+  // The lines of the run's changes that the history does not hold yet.
+  std::vector<std::string> historyWaiting;
+  // The lines open in the history are this run's (written by it, or taken up).
+  bool historyOwnsOpenLines = false;
+  // Why the last write of the history failed; empty after one that did not.
+  std::string historyProblem;
 };
 
 // The run's one instance; resetProgramState() puts it back as a fresh start has it.

@@ -12,7 +12,9 @@ FileSystem realFileSystem() {
   calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
   calls.read = ::read;
   calls.write = ::write;
+  calls.pread = ::pread;
   calls.fsync = ::fsync;
+  calls.fdatasync = ::fdatasync;
   calls.close = ::close;
   calls.fstat = ::fstat;
   calls.stat = ::stat;

@@ -1,6 +1,7 @@
 #pragma once
-// The system calls that loading and saving the data file go through. They
-// default to the real ones; a test replaces any of them to make a step fail.
+// The system calls that loading and saving the data file, and writing the
+// files beside it, go through. They default to the real ones; a test
+// replaces any of them to make a step fail.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@ struct FileSystem {
   int (*open)(const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, size_t size);
   ssize_t (*write)(int fd, const void* buffer, size_t size);
+  ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
   int (*fsync)(int fd);
+  int (*fdatasync)(int fd);
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* status);
   int (*stat)(const char* path, struct stat* status);

@@ -84,7 +84,8 @@ int freshName(const std::string& target, std::string_view suffix, std::string& n
   return EEXIST;
 }
 
-// Writes all of content to fd. Returns 0 or an errno value.
+}  // namespace
+
 int writeAll(int fd, std::string_view content) {
   while (!content.empty()) {
     std::size_t chunk = content.size() < writeChunk ? content.size() : writeChunk;
@@ -98,6 +99,8 @@ int writeAll(int fd, std::string_view content) {
   }
   return 0;
 }
+
+namespace {
 
 // Makes the directory's entries durable. Returns 0 or an errno value; a file
 // system that cannot flush directories at all is not a failure.

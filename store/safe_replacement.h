@@ -102,3 +102,7 @@ int followLinks(const std::string& path, std::string& target);
 
 // The directory that names path: "." for a bare name.
 std::string directoryOf(const std::string& path);
+
+// Writes all of content to the file open at fd, in pieces as the system
+// takes them. Returns 0 or the errno value of the write that failed.
+int writeAll(int fd, std::string_view content);

@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "terminal/shown_text.h"
+
 namespace {
 
 // Bytes 0..31 and 127 are the PC's glyphs for the control codes; 32..126 are ASCII.
@@ -224,5 +226,26 @@ std::string cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char byte : text) appendCp437AsUtf8(out, static_cast<unsigned char>(byte));
+  return out;
+}
+
+std::string utf8ToCp437(std::string_view text, char missing) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = utf8CharacterLength(text);
+    if (length == 0) {
+      out += missing;
+      text.remove_prefix(1);
+      continue;
+    }
+    // The lead's own bits, then six from each byte after it.
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    const std::optional<unsigned char> byte = cp437Byte(code);
+    out += byte ? static_cast<char>(*byte) : missing;
+    text.remove_prefix(length);
+  }
   return out;
 }

@@ -20,3 +20,7 @@ void appendUtf8(std::string& out, char32_t codePoint);
 void appendCp437AsUtf8(std::string& out, unsigned char byte);
 // The UTF-8 text that shows text's bytes as their glyphs.
 std::string cp437ToUtf8(std::string_view text);
+// The bytes whose glyphs the UTF-8 text shows, as cp437Byte finds them: the
+// way back from cp437ToUtf8. Each character without a byte, and each byte
+// that forms no UTF-8 character, is missing.
+std::string utf8ToCp437(std::string_view text, char missing);

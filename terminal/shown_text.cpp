@@ -1,11 +1,8 @@
 #include "terminal/shown_text.h"
 
-namespace {
-
-// The length of the well-formed UTF-8 character that text begins with (2 to
-// 4 bytes), or 0 when its first byte begins none: a byte that is no lead, a
-// character cut short, an overlong form, a surrogate, a code past U+10FFFF.
-std::size_t characterLength(std::string_view text) {
+std::size_t utf8CharacterLength(std::string_view text) {
+  if (text.empty()) return 0;
+  if (static_cast<unsigned char>(text[0]) < 0x80) return 1;
   const auto byte = [&](std::size_t i) -> unsigned {
     return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
   };
@@ -32,16 +29,18 @@ std::size_t characterLength(std::string_view text) {
   return length;
 }
 
-}  // namespace
+namespace {
 
-std::string shownText(std::string_view text) {
+// text as shownText shows it; with onlyUtf8, every byte that forms no
+// character as '?', else those from 0xA0 up as they are.
+std::string shownCharacters(std::string_view text, bool onlyUtf8) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const unsigned code = static_cast<unsigned char>(text[at]);
-    const std::size_t length = code < 0x80 ? 1 : characterLength(text.substr(at));
+    const std::size_t length = utf8CharacterLength(text.substr(at));
     if (length == 0) {
-      shown += code <= 0x9F ? '?' : text[at];
+      shown += code <= 0x9F || onlyUtf8 ? '?' : text[at];
       ++at;
       continue;
     }
@@ -55,6 +54,12 @@ std::string shownText(std::string_view text) {
   }
   return shown;
 }
+
+}  // namespace
+
+std::string shownText(std::string_view text) { return shownCharacters(text, false); }
+
+std::string utf8Text(std::string_view text) { return shownCharacters(text, true); }
 
 std::string shownLines(std::string_view text) {
   std::string shown;

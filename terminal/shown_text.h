@@ -22,3 +22,14 @@ std::string shownText(std::string_view text);
 // text of several lines with each line as shownText shows it and each line
 // end ('\n') kept.
 std::string shownLines(std::string_view text);
+
+// text as shownText shows it, with every byte that forms no well-formed
+// UTF-8 character as '?' too: UTF-8 without control characters, for a file
+// that holds nothing else.
+std::string utf8Text(std::string_view text);
+
+// The length of the well-formed UTF-8 character that text begins with: 1 for
+// a byte below 0x80, 2 to 4 for a longer one, 0 when its first byte begins
+// none (a byte that is no lead, a character cut short, an overlong form, a
+// surrogate, a code past U+10FFFF).
+std::size_t utf8CharacterLength(std::string_view text);

@@ -207,7 +207,7 @@ TEST_F(BinaryTest, FileSizeLimitIsAFullDiskAndTheWorkWaitsForRoom) {
   expected.replace(expected.find("\",1,1,\"PART"), 7, "\",99,1,\"");
   EXPECT_EQ(readFile("RARE.001"), expected);
   EXPECT_EQ(readFile("RARE.001.bak"), bigFile) << "the file the quit replaced";
-  EXPECT_EQ(names(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 
@@ -257,7 +257,7 @@ TEST_F(BinaryTest, FirstRunHoldsTheLockAndADeadRunLeavesIt) {
   ASSERT_TRUE(third.waitFor("push a key"));
   third.send("6\r");
   EXPECT_EQ(third.waitExit(), 0);
-  EXPECT_EQ(names(), std::set<std::string>{"RARE.001"});
+  EXPECT_EQ(names(), (std::set<std::string>{"RARE.001", "RARE.001.history"}));
 }
 
 // Something of the data file's name that cannot be read as a file ends the
@@ -502,8 +502,9 @@ TEST_F(BinaryTest, LocalesWithoutUtf8ShowTheScreensAndTakeTypedCharacters) {
 
 // The system calls of a change, as strace sees them on the real program:
 // once the key that completes a change is read, the rescue file's new
-// contents are flushed, renamed into place and the directory flushed before
-// anything more is written to the terminal, the next prompt included.
+// contents are flushed, renamed into place and the directory flushed, and
+// the change's line written to the history and flushed, before anything
+// more is written to the terminal, the next prompt included.
 TEST_F(BinaryTest, ChangeIsOnTheDiskBeforeTheNextPromptIsWritten) {
   if (std::system("strace -o /dev/null true 2>/dev/null") != 0) {
     GTEST_SKIP() << "strace cannot trace a program here (scripts/setup.sh test installs it)";
@@ -540,9 +541,9 @@ TEST_F(BinaryTest, ChangeIsOnTheDiskBeforeTheNextPromptIsWritten) {
   EXPECT_EQ(session.waitExit(), 0) << readFile("err");
 
   // The calls in order: what each did, with the descriptors of directories known.
-  enum Call { readKey, terminalWrite, fileFlush, directoryFlush, renameToRescue, other };
+  enum Call { readKey, terminalWrite, fileFlush, directoryFlush, renameToRescue, historyWrite, historyFlush, other };
   std::vector<Call> calls;
-  std::set<int> directories;
+  std::set<int> directories, histories;
   std::istringstream trace(readFile("trace"));
   for (std::string line; std::getline(trace, line);) {
     const std::size_t result = line.rfind(" = ");
@@ -550,18 +551,19 @@ TEST_F(BinaryTest, ChangeIsOnTheDiskBeforeTheNextPromptIsWritten) {
     auto fdOf = [&](std::string_view call) { return std::atoi(line.c_str() + line.find(call) + call.size()); };
     Call call = other;
     if (line.find("openat(") != std::string::npos) {
-      if (line.find("O_DIRECTORY") != std::string::npos) {
-        directories.insert(value);
-      } else {
-        directories.erase(value);
-      }
+      directories.erase(value);
+      histories.erase(value);
+      if (line.find("O_DIRECTORY") != std::string::npos) directories.insert(value);
+      if (line.find("\"RARE.001.history\"") != std::string::npos) histories.insert(value);
     } else if (line.find("read(0,") != std::string::npos) {
       call = readKey;
     } else if (line.find("write(1,") != std::string::npos) {
       call = terminalWrite;
+    } else if (line.starts_with("write(") && histories.count(fdOf("write("))) {
+      call = historyWrite;
     } else if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) {
       const int fd = fdOf(line.find("fsync(") != std::string::npos ? "fsync(" : "fdatasync(");
-      call = directories.count(fd) ? directoryFlush : fileFlush;
+      call = directories.count(fd) ? directoryFlush : histories.count(fd) ? historyFlush : fileFlush;
     } else if (line.find("rename") != std::string::npos && line.find(", \"RARE.001.save\"") != std::string::npos) {
       call = renameToRescue;
     }
@@ -581,7 +583,11 @@ TEST_F(BinaryTest, ChangeIsOnTheDiskBeforeTheNextPromptIsWritten) {
         << "the new contents are flushed before the rename";
     EXPECT_EQ(std::find(calls.begin() + key, calls.begin() + flushed, terminalWrite), calls.begin() + flushed)
         << "nothing reaches the terminal between the key and the flushes";
-    EXPECT_NE(std::find(calls.begin() + flushed, calls.end(), terminalWrite), calls.end()) << "the next prompt";
+    const auto prompt = std::find(calls.begin() + flushed, calls.end(), terminalWrite);
+    EXPECT_NE(prompt, calls.end()) << "the next prompt";
+    const auto written = std::find(calls.begin() + flushed, prompt, historyWrite);
+    EXPECT_NE(written, prompt) << "the history's line before the next prompt";
+    EXPECT_NE(std::find(written, prompt, historyFlush), prompt) << "and flushed";
   }
   EXPECT_EQ(changes, 2);
 }

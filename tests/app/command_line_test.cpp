@@ -189,7 +189,8 @@ class CommandLine : public ::testing::Test {
 
 const std::string programUsage =
     "binwise [--help | --version | --export [FILE] | --import [--as-is] FILE.csv | --count FILE.csv | "
-    "--receive FILE.csv | --report stock [SEARCH] | --report restock | --print stock [SEARCH] | --print restock]\n";
+    "--receive FILE.csv | --report stock [SEARCH] | --report restock | --print stock [SEARCH] | --print restock | "
+    "--history [SEARCH]]\n";
 
 TEST_F(CommandLine, HelpAndVersionAnswerWithoutATerminalAndTouchNothing) {
   Ran help = run({"--help"});

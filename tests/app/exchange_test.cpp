@@ -36,29 +36,6 @@ const std::string exampleCsv = columns +
                                "AB-1234,A12,5,10,5,12.50,DRUM UNIT\r\n"
                                "XY-9,B3,0,2.5,2,7,FUSER LAMP\r\n";
 
-// The most resident memory a command may take, whatever the files it reads:
-// the program itself takes about a megabyte, a CSV file at most csvFileLimit.
-constexpr long peakMemoryLimitKiB = 20 * 1024;
-
-// The sanitizers' own memory would hide the program's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool memoryIsTheProgramsOwn = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool memoryIsTheProgramsOwn = false;
-#else
-constexpr bool memoryIsTheProgramsOwn = true;
-#endif
-#else
-constexpr bool memoryIsTheProgramsOwn = true;
-#endif
-
-void expectWithinMemoryLimit(long peakKiB, const std::string& what) {
-  if (!memoryIsTheProgramsOwn) return;
-  EXPECT_GT(peakKiB, 0) << what;
-  EXPECT_LT(peakKiB, peakMemoryLimitKiB) << what;
-}
-
 // The text pattern repeated to exactly size bytes.
 std::string repeatedTo(const std::string& start, const std::string& pattern, std::size_t size) {
   std::string text = start;
@@ -107,20 +84,9 @@ class ExchangeTest : public InWorkDirectory {
   }
   std::string csvPath() const { return (scratch / "parts.csv").string(); }
 
-  // Runs the shell command line with the program as $0 and file as $1, under
-  // a limit of address space (of resident memory under the sanitizers,
-  // which reserve address space of their own), so that a command that kept
-  // all it reads fails soon instead of taking the machine's memory; peakKiB
-  // is set to the peak resident memory of the command line.
+  // The command line run as runWithinMemory runs it, the program as $0.
   ProgramRun runBounded(const std::string& commandLine, const std::string& file, long& peakKiB) {
-    const std::string peakFile = (scratch / "peak").string();
-    const std::string limit = memoryIsTheProgramsOwn
-                                  ? "ulimit -v 1048576 && "
-                                  : "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=1024\" && ";
-    ProgramRun ran = runProgram(PEAK_MEMORY, {peakFile, "/bin/sh", "-c", limit + commandLine, BINWISE_BINARY, file},
-                                directory, scratch);
-    peakKiB = std::stol("0" + readFile(peakFile));
-    return ran;
+    return runWithinMemory(PEAK_MEMORY, BINWISE_BINARY, commandLine, file, directory, scratch, peakKiB);
   }
 
   // Runs the program as run does, but with its standard output a pipe that
@@ -274,7 +240,7 @@ TEST_F(ExchangeTest, LookingAfterAWrongImportKeepsTheListBeforeItInTheBackup) {
     ASSERT_EQ(stat(file, &status), 0);
     EXPECT_EQ(status.st_mtim.tv_sec, longAgo[1].tv_sec) << file << " was written";
   }
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
 }
 
 // The names on the import's lines reach the terminal only as shown text: a

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "store/data_file.h"
+#include "store/history.h"
 #include "store/inventory_table.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pty_session.h"
@@ -201,10 +203,12 @@ std::string visible(const std::string& keys) {
   return shown;
 }
 
-// A leftover of an update that a kill cut short: the rescue file's name, the
-// program's marker, the process and a count, ".tmp" (or ".old", a second name).
+// A leftover of an update that a kill cut short: the rescue file's name (or
+// the history's, made anew), the program's marker, the process and a count,
+// ".tmp" (or ".old", a second name).
 bool isLeftover(std::string_view name) {
-  constexpr std::string_view base = "RARE.001.save.binwise-";
+  const std::string_view base =
+      name.starts_with("RARE.001.history.") ? "RARE.001.history.binwise-" : "RARE.001.save.binwise-";
   if (!name.starts_with(base) || !(name.ends_with(".tmp") || name.ends_with(".old"))) return false;
   const std::string_view middle = name.substr(base.size(), name.size() - base.size() - 4);
   const std::size_t dash = middle.find('-');
@@ -299,7 +303,8 @@ TEST_F(KilledRun, EveryConfirmedChangeSurvivesSigkill) {
     changesMade += static_cast<int>(found - allowed.begin());
 
     for (const std::string& name : directoryNames()) {
-      EXPECT_TRUE(name == "RARE.001" || name == "RARE.001.save" || isLeftover(name)) << name;
+      EXPECT_TRUE(name == "RARE.001" || name == "RARE.001.save" || name == "RARE.001.history" || isLeftover(name))
+          << name;
     }
     EXPECT_EQ(readFile("RARE.001"), dataFile) << "the data file waits for a quit";
   }
@@ -316,7 +321,24 @@ TEST_F(KilledRun, EveryConfirmedChangeSurvivesSigkill) {
   EXPECT_EQ(session.waitExit(), 0);
   EXPECT_EQ(readFile("RARE.001"), bytesOf(confirmed));
   EXPECT_EQ(readFile("RARE.001.bak"), dataFile);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
+
+  // Every run's changes were taken up by the next one: the history holds
+  // them (a line a kill cut short aside) and one mark after them all,
+  // saved, none closing lines as not saved.
+  const std::string history = readFile("RARE.001.history");
+  ASSERT_TRUE(!history.empty() && history.back() == '\n');
+  std::istringstream lines(history);
+  int changeLines = 0, marks = 0;
+  HistoryEntry lastEntry;
+  for (std::string line; std::getline(lines, line);) {
+    lastEntry = readHistoryLine(line, 0);
+    changeLines += lastEntry.form == EntryForm::change ? 1 : 0;
+    marks += lastEntry.form == EntryForm::saved || lastEntry.form == EntryForm::notSaved ? 1 : 0;
+  }
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(lastEntry.form, EntryForm::saved);
+  EXPECT_GT(changeLines, kills / 2);
 
   // The kills fell on every side of the changes.
   EXPECT_GT(changesMade, kills);

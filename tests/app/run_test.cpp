@@ -145,14 +145,7 @@ TEST_F(RunTest, DataFileCutShortEndsWithTheFailureReportAndNoSetUp) {
 // writes the work.
 TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   writeFile("RARE.001", exampleFile);
-  static int fullDiskFlushes;
-  fullDiskFlushes = 3;  // the rescue file's after the change, the data file's, the rescue file's again
-  fileSystem.fsync = [](int fd) {
-    if (fullDiskFlushes == 0) return realFileSystem().fsync(fd);
-    --fullDiskFlushes;
-    errno = ENOSPC;
-    return -1;
-  };
+  failNextFlushes(3);  // the rescue file's after the change, the data file's, the rescue file's again
   std::set<std::string> namesAtReport;
   std::string fileAtReport;
   terminal.atWait = [&](const ScreenModel& screen) {
@@ -194,7 +187,7 @@ TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   EXPECT_EQ(trimmedLine(report[1], 15), " now have  2  items on hand");
   EXPECT_EQ(readFile("RARE.001"), changedFile);
   EXPECT_EQ(readFile("RARE.001.bak"), exampleFile) << "the failed save left none, the next one keeps the old file";
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
 }
 
 // A data file that may not be written: the work is in the rescue file,
@@ -223,7 +216,7 @@ TEST_F(RunTest, SaveRefusedKeepsTheWorkInTheRescueFileAndBreakLeavesItThere) {
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(fs::status("RARE.001").permissions() & fs::perms::all, fs::perms(0444));
   EXPECT_EQ(readFile("RARE.001.save"), changedFile);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.history", "RARE.001.save"}));
 }
 
 // Once the cause is mended the quit writes the work, and the rescue file of
@@ -243,7 +236,7 @@ TEST_F(RunTest, RescueFileOfAFailedSaveGoesOnceTheSaveSucceeds) {
   EXPECT_EQ(outcome.status, exitQuit);
   EXPECT_TRUE(terminal.showedLine(4, "Your work is kept in RARE.001.save"));
   EXPECT_EQ(readFile("RARE.001"), changedFile);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
   EXPECT_TRUE(outcome.notices.empty());
 }
 
@@ -267,7 +260,7 @@ TEST_F(RunTest, QuitThatWritesNothingStillRemovesTheRescueFile) {
   EXPECT_TRUE(rescueSeen) << "the change was kept";
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(readFile("RARE.001.bak"), "the list before the last change");
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
 }
 
 // When a file was last changed, as the offer shows it.
@@ -357,7 +350,7 @@ TEST_F(RescueOfferTest, YesGoesOnWithTheEarlierRunsWork) {
   EXPECT_EQ(dataFileAtMenu, exampleFile);
   EXPECT_EQ(readFile("RARE.001"), changedTwice);
   EXPECT_EQ(readFile("RARE.001.bak"), exampleFile);
-  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak"}));
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
 }
 
 // Taken up and then cut off, the work stays where it was, offered again.

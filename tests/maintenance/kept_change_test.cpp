@@ -15,14 +15,23 @@
 #include "store/data_file.h"
 #include "store/data_file_lock.h"
 #include "store/first_run_setup.h"
+#include "store/history.h"
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
+// The last line of text, line end included; "" when there is none.
+std::string lastLine(const std::string& text) {
+  if (text.empty()) return "";
+  const std::size_t start = text.rfind('\n', text.size() - 2);
+  return text.substr(start == std::string::npos ? 0 : start + 1);
+}
+
 // The run holds the data file's lock, so its work goes to RARE.001.save;
-// at every wait the test looks whether that file holds the table.
+// at every wait the test looks whether that file holds the table, and the
+// history the last change made.
 class KeptChange : public InWorkDirectory {
  protected:
   void SetUp() override {
@@ -35,12 +44,19 @@ class KeptChange : public InWorkDirectory {
           (changed && readFile("RARE.001.save") != dataFileContent())) {
         ++staleWaits;
       }
+      const bool recorded = !historyWord(lastKeptChange().kind).empty();
+      if (changesKept() != keptAtLastWait && recorded &&
+          lastLine(readFile("RARE.001.history")) != historyLine(lastKeptChange())) {
+        ++staleWaits;
+      }
+      keptAtLastWait = changesKept();
     };
   }
 
   int keptBefore = changesKept();
+  int keptAtLastWait = changesKept();
   int waits = 0;
-  int staleWaits = 0;  // waits at which the rescue file did not hold the table
+  int staleWaits = 0;  // waits at which the rescue file did not hold the table, or the history the change
 };
 
 TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
@@ -52,8 +68,11 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
     int changes;
     ChangeKind kind;  // of the last change
     std::string partNumber, bin, oldValue, newValue;
+    std::string history;  // the history's last line after its time: the last change recorded; "" for none
   };
   const std::string a1 = padded("A1", 15), b1 = "B1  ", b2 = "B2  ";
+  const std::string washer = "have 5, want 10, price \"1.50\", description \"washer\"";
+  const std::string defaultValues = "have 1, want 2, price \"1.00\", description \"part\"";
   const Case cases[] = {
       {"an item entered",
        enterDeleteSection,
@@ -64,7 +83,8 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        a1,
        "B7  ",
        "",
-       ""},
+       washer,
+       "entered\tA1\tB7\t\t" + washer},
       {"an item entered, then sorted",
        enterDeleteSection,
        {{"Z9"}},
@@ -74,7 +94,8 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        "",
        "",
        "",
-       ""},
+       "",
+       "entered\tA1\tB7\t\t" + washer},
       {"the last item deleted",
        enterDeleteSection,
        {{"A1"}, {"B2", "B2"}},
@@ -83,8 +104,9 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        ChangeKind::itemDeleted,
        padded("B2", 15),
        b2,
+       defaultValues,
        "",
-       ""},
+       "deleted\tB2\tB2\t" + defaultValues + "\t"},
       {"an item deleted, the last moved into its place and sorted",
        enterDeleteSection,
        {{"A1"}, {"B2"}, {"C3"}},
@@ -94,13 +116,15 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        "",
        "",
        "",
-       ""},
+       "",
+       "deleted\tA1\tB1\t" + defaultValues + "\t"},
       {"the menu sorting items out of order",
        enterDeleteSection,
        {{"B2"}, {"A1"}},
        "3\r",
        1,
        ChangeKind::partNumberOrder,
+       "",
        "",
        "",
        "",
@@ -114,6 +138,7 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        "",
        "",
        "",
+       "",
        ""},
       {"a quantity on hand",
        updateSection,
@@ -124,8 +149,19 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        a1,
        b1,
        "1",
-       "25"},
-      {"a bin", updateSection, {{"A1"}}, "2\rA1\r1\rZZ\r5\r", 1, ChangeKind::bin, a1, b1, b1, "ZZ  "},
+       "25",
+       "have\tA1\tB1\t1\t25"},
+      {"a bin",
+       updateSection,
+       {{"A1"}},
+       "2\rA1\r1\rZZ\r5\r",
+       1,
+       ChangeKind::bin,
+       a1,
+       b1,
+       b1,
+       "ZZ  ",
+       "bin\tA1\tB1\tB1\tZZ"},
       {"a wanted quantity",
        updateSection,
        {{"A1"}},
@@ -135,7 +171,8 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        a1,
        b1,
        "2",
-       "2.5"},
+       "2.5",
+       "want\tA1\tB1\t2\t2.5"},
       {"a description",
        updateSection,
        {{"A1"}},
@@ -145,7 +182,8 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        a1,
        b1,
        padded("part", 31),
-       padded("new words", 31)},
+       padded("new words", 31),
+       "description\tA1\tB1\tpart\tnew words"},
       {"a price",
        updateSection,
        {{"A1"}},
@@ -155,8 +193,9 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        a1,
        b1,
        padded("1.00", 8),
-       padded("9.99", 8)},
-      {"no attribute chosen", updateSection, {{"A1"}}, "2\rA1\r5\r5\r", 0, ChangeKind::itemEntered, "", "", "", ""},
+       padded("9.99", 8),
+       "price\tA1\tB1\t1.00\t9.99"},
+      {"no attribute chosen", updateSection, {{"A1"}}, "2\rA1\r5\r5\r", 0, ChangeKind::itemEntered, "", "", "", "", ""},
       {"the technician's number, after the name",
        updateSection,
        {},
@@ -166,7 +205,8 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        "",
        "",
        "17",
-       "42"},
+       "42",
+       "number\t\t\t17\t42"},
       {"a part number",
        updateSection,
        {{"A1"}},
@@ -176,7 +216,8 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        a1,
        b1,
        a1,
-       padded("A9", 15)},
+       padded("A9", 15),
+       "part-number\tA1\tB1\tA1\tA9"},
       {"the first run's number, after the name",
        firstRunSetup,
        {},
@@ -186,7 +227,8 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
        "",
        "",
        "",
-       "17"},
+       "17",
+       "number\t\t\t\t17"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,8 +241,10 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
     }
     listItems(c.items);
     keptBefore = changesKept();
+    keptAtLastWait = keptBefore;
     staleWaits = 0;
     waits = 0;
+    const std::string historyBefore = readFile("RARE.001.history");
     terminal.press(c.keys);
     const std::time_t before = std::time(nullptr);
 
@@ -209,6 +253,13 @@ TEST_F(KeptChange, EachChangeIsOnTheDiskBeforeTheNextPrompt) {
     EXPECT_GT(waits, 0);
     EXPECT_EQ(staleWaits, 0);
     ASSERT_EQ(changesKept() - keptBefore, c.changes);
+    const std::string history = readFile("RARE.001.history");
+    if (c.history.empty()) {
+      EXPECT_EQ(history, historyBefore) << "nothing recorded";
+    } else {
+      const std::string line = lastLine(history);
+      EXPECT_EQ(line.substr(line.find('\t') + 1), c.history + "\n");
+    }
     if (c.changes == 0) continue;
     const Change& last = lastKeptChange();
     EXPECT_EQ(last.kind, c.kind);

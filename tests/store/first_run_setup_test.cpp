@@ -45,7 +45,7 @@ TEST_F(FirstRunSetup, AsksForNameAndNumberAndKeepsThemWhole) {
   // The data file waits for the quit; each entry is kept as it is made.
   EXPECT_EQ(keptAtNumber, headerLine("Marguerite Technician-Smith", ""));
   EXPECT_EQ(readFile("RARE.001.save"), headerLine("Marguerite Technician-Smith", "0017"));
-  EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001.save"});
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001.history", "RARE.001.save"}));
 }
 
 TEST_F(FirstRunSetup, ClearsTheScreenFirst) {

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "store/change.h"
 #include "store/data_file.h"
@@ -87,32 +89,42 @@ bool isDirectory(int fd) {
 
 const FileSystem real = realFileSystem();
 
+// The history beside the data file, and the new file that becomes it: its
+// own faults are tried in the history's tests, and these steps spare it.
+bool ofHistory(std::string_view path) { return path.find(".history") != std::string_view::npos; }
+
+bool ofHistory(int fd) {
+  char target[4096];
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+  return n > 0 && ofHistory(std::string_view(target, static_cast<std::size_t>(n)));
+}
+
 void injectFaults() {
   fileSystem.open = [](const char* path, int flags, mode_t mode) {
-    if ((flags & O_CREAT) && failsNow(Step::createNew)) return -1;
+    if ((flags & O_CREAT) && !ofHistory(path) && failsNow(Step::createNew)) return -1;
     return real.open(path, flags, mode);
   };
   fileSystem.write = [](int fd, const void* buffer, size_t size) -> ssize_t {
-    if (failsNow(Step::write)) return -1;
+    if (!ofHistory(fd) && failsNow(Step::write)) return -1;
     return real.write(fd, buffer, size);
   };
   fileSystem.fchmod = [](int fd, mode_t mode) {
-    if (failsNow(Step::chmodNew)) return -1;
+    if (!ofHistory(fd) && failsNow(Step::chmodNew)) return -1;
     return real.fchmod(fd, mode);
   };
   fileSystem.fsync = [](int fd) {
-    if (failsNow(isDirectory(fd) ? Step::flushDirectory : Step::flushNew)) return -1;
+    if (!ofHistory(fd) && failsNow(isDirectory(fd) ? Step::flushDirectory : Step::flushNew)) return -1;
     return real.fsync(fd);
   };
   fileSystem.close = [](int fd) {
-    if (!isDirectory(fd) && failsNow(Step::closeNew)) {
+    if (!isDirectory(fd) && !ofHistory(fd) && failsNow(Step::closeNew)) {
       real.close(fd);  // a failed close still releases the descriptor
       return -1;
     }
     return real.close(fd);
   };
   fileSystem.rename = [](const char* from, const char* to) {
-    if (failsNow(Step::rename)) return -1;
+    if (!ofHistory(to) && failsNow(Step::rename)) return -1;
     return real.rename(from, to);
   };
   fileSystem.access = [](const char* path, int mode) {
@@ -120,11 +132,11 @@ void injectFaults() {
     return real.access(path, mode);
   };
   fileSystem.link = [](const char* from, const char* to) {
-    if (failsNow(Step::secondName)) return -1;
+    if (!ofHistory(to) && failsNow(Step::secondName)) return -1;
     return real.link(from, to);
   };
   fileSystem.renameNoReplace = [](const char* from, const char* to) {
-    if (failsNow(Step::renameNoReplace)) return -1;
+    if (!ofHistory(to) && failsNow(Step::renameNoReplace)) return -1;
     return real.renameNoReplace(from, to);
   };
 }
@@ -309,6 +321,8 @@ class RescueFault : public InWorkDirectory {
     resetProgramState();
     useTerminal(terminal);
     writeFile("RARE.001", exampleFile);
+    // Made beforehand, so that no step of making it counts.
+    writeFile("RARE.001.history", "");
     ASSERT_TRUE(loadDataFile());
     fillTable(300);
     if (previous) {
@@ -357,10 +371,12 @@ TEST_F(RescueFault, EveryFailingStepLeavesThePreviousRescueFileWhole) {
         }
         if (previous) {
           EXPECT_EQ(readFile("RARE.001.save"), before) << where;
-          EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"})) << where;
+          EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.history", "RARE.001.save"}))
+              << where;
         } else {
-          EXPECT_EQ(directoryNames(), std::set<std::string>{"RARE.001"}) << where;
+          EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.history"})) << where;
         }
+        EXPECT_EQ(readFile("RARE.001.history"), "") << where << ": no line for work that was not kept";
         EXPECT_EQ(consoleLine(1), "Your work could not be kept in RARE.001.save: Disk full") << where;
 
         fault = Fault{};

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -60,6 +61,22 @@ void WithScratchDirectory::TearDown() {
     std::filesystem::remove_all(scratch, ignored);
   }
   InWorkDirectory::TearDown();
+}
+
+namespace {
+
+int flushesToFail = 0;
+
+}  // namespace
+
+void failNextFlushes(int count) {
+  flushesToFail = count;
+  fileSystem.fsync = [](int fd) {
+    if (flushesToFail == 0) return realFileSystem().fsync(fd);
+    --flushesToFail;
+    errno = ENOSPC;
+    return -1;
+  };
 }
 
 std::string readFile(const std::filesystem::path& name) {

@@ -50,6 +50,11 @@ class WithScratchDirectory : public InWorkDirectory {
   std::filesystem::path scratch;  // absolute
 };
 
+// Makes the next count flushes of files (fsync) fail with ENOSPC, as on a
+// full disk, and lets the ones after them through; in use until the test
+// puts fileSystem back.
+void failNextFlushes(int count);
+
 // The whole contents of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& name);
 // Makes a file hold exactly bytes; the test fails when it cannot.

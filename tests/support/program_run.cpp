@@ -1,6 +1,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -40,5 +41,38 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (outFile.empty()) ran.out = readFile(outPath);
   ran.err = readFile(errPath);
+  return ran;
+}
+
+bool memoryIsTheProgramsOwn() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
+
+void expectWithinMemoryLimit(long peakKiB, const std::string& what) {
+  if (!memoryIsTheProgramsOwn()) return;
+  EXPECT_GT(peakKiB, 0) << what;
+  EXPECT_LT(peakKiB, peakMemoryLimitKiB) << what;
+}
+
+ProgramRun runWithinMemory(const std::string& peakMemory, const std::string& program, const std::string& commandLine,
+                           const std::string& file, const std::filesystem::path& directory,
+                           const std::filesystem::path& scratch, long& peakKiB) {
+  const std::string peakFile = (scratch / "peak").string();
+  const std::string limit = memoryIsTheProgramsOwn()
+                                ? "ulimit -v 1048576 && "
+                                : "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=1024\" && ";
+  ProgramRun ran =
+      runProgram(peakMemory, {peakFile, "/bin/sh", "-c", limit + commandLine, program, file}, directory, scratch);
+  peakKiB = std::stol("0" + readFile(peakFile));
   return ran;
 }

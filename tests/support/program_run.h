@@ -19,3 +19,26 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& directory, const std::filesystem::path& scratch,
                       const std::string& outFile = "", const std::string& inFile = "/dev/null");
+
+// The most resident memory a command may take, whatever the files it reads:
+// the program itself takes about a megabyte, a CSV file at most 4 MB.
+inline constexpr long peakMemoryLimitKiB = 20 * 1024;
+
+// False in a build with the sanitizers, whose own memory would hide the
+// program's.
+bool memoryIsTheProgramsOwn();
+
+// Expects peakKiB within peakMemoryLimitKiB where the memory is the
+// program's own; what names the case.
+void expectWithinMemoryLimit(long peakKiB, const std::string& what);
+
+// Runs the shell command line with program as $0 and file as $1, in
+// directory, through peakMemory (the peak_memory helper) and under a limit of
+// address space (of resident memory under the sanitizers, which reserve
+// address space of their own), so that a command that kept all it reads
+// fails soon instead of taking the machine's memory; peakKiB is set to the
+// peak resident memory of the command line. Standard output and error as
+// runProgram keeps them, in scratch.
+ProgramRun runWithinMemory(const std::string& peakMemory, const std::string& program, const std::string& commandLine,
+                           const std::string& file, const std::filesystem::path& directory,
+                           const std::filesystem::path& scratch, long& peakKiB);
