@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "terminal/cp437.h"
 #include "terminal/shown_text.h"
 
 namespace {
@@ -183,6 +185,26 @@ CommandLine readCommandLine(int argc, const char* const argv[], std::span<const 
   }
   if (next < arguments.size()) return unexpected(options, arguments[next]);
   return request;
+}
+
+CommandSearch readSearch(const CommandRequest& request) {
+  const auto option = std::ranges::find(commandOptions, request.command, &CommandOption::command);
+  std::string named(option->name);
+  if (!option->word.empty()) named += " " + std::string(option->word);
+  const std::string typed = request.operands.empty() ? "LIST" : request.operands.front();
+  if (typed.empty()) return usageError(named + " needs a search that is not empty (LIST for every part)");
+  const std::string problem = named + ": the search '" + shownText(typed) + "'";
+  std::string search;
+  for (std::string_view rest = typed; !rest.empty();) {
+    const std::size_t length = utf8CharacterLength(rest);
+    if (length == 0) return usageError(problem + " is not UTF-8");
+    const char32_t c = utf8CodePoint(rest, length);
+    const std::optional<unsigned char> byte = cp437Byte(c);
+    if (!byte) return usageError(problem + " holds " + characterShown(c) + ", which is not in code page 437");
+    search += static_cast<char>(*byte);
+    rest.remove_prefix(length);
+  }
+  return search;
 }
 
 CommandAnswer usageError(const std::string& problem, std::span<const CommandOption> options) {

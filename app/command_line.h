@@ -77,6 +77,17 @@ using CommandLine = std::variant<CommandRequest, CommandAnswer>;
 CommandLine readCommandLine(int argc, const char* const argv[],
                             std::span<const CommandOption> options = commandOptions);
 
+// The search of a request for a command that takes a SEARCH (--report stock,
+// --print stock, --history): its operand, LIST when there is none, as the
+// code page 437 bytes of the data, the bytes the screen's entry makes of the
+// same characters typed there. A usage error naming the option, and the
+// search where it is to blame, when it is empty (its empty beginning would
+// select every part), is not UTF-8, or holds a character that code page 437
+// has no glyph for, which no part number or bin can hold: "--history: the
+// search 'AB-€' holds "€" (U+20AC), which is not in code page 437".
+using CommandSearch = std::variant<std::string, CommandAnswer>;
+CommandSearch readSearch(const CommandRequest& request);
+
 // A usage error of status exitUsage: "binwise: <problem>; usage: binwise
 // [...]", the usage naming each of options.
 CommandAnswer usageError(const std::string& problem, std::span<const CommandOption> options = commandOptions);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/diagnostic.h"
 #include "reports/stock_report.h"
@@ -129,8 +130,9 @@ std::string markOf(MarkAhead& ahead, int line) {
 
 CommandAnswer showHistory(const CommandRequest& request, std::FILE* out) {
   return runCommand([&] {
-    const std::string search = request.operands.empty() ? "LIST" : request.operands.front();
-    if (search.empty()) return usageError("--history needs a search that is not empty (LIST for every part)");
+    const CommandSearch read = readSearch(request);
+    if (const CommandAnswer* refused = std::get_if<CommandAnswer>(&read)) return *refused;
+    const std::string& search = std::get<std::string>(read);
     const bool everything = search == "LIST" || search == "list";
     OpenFile history;
     off_t size = 0;

@@ -5,7 +5,8 @@
 // line, the technician's details included; otherwise the lines of the items
 // whose part number begins with SEARCH or whose whole bin it is (a new part
 // number or bin counts as well as the old one), and the imports, which
-// concern every item. An empty search is a usage error.
+// concern every item. SEARCH is read by readSearch, which turns what it
+// refuses into the usage error.
 //
 // Each change is one line: the date and time as recorded (2026-12-25
 // 10:41), its word, the part number and bin, and the values, old -> new;

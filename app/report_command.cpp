@@ -1,7 +1,8 @@
 #include "app/report_command.h"
 
 #include <functional>
-#include <string_view>
+#include <string>
+#include <variant>
 
 #include "app/collecting_printer.h"
 #include "app/diagnostic.h"
@@ -12,16 +13,6 @@
 #include "store/data_file_lock.h"
 
 namespace {
-
-// The search of a stock report's request.
-std::string searchOf(const CommandRequest& request) {
-  return request.operands.empty() ? "LIST" : request.operands.front();
-}
-
-// The usage error of an empty search after option.
-CommandAnswer emptySearch(std::string_view option) {
-  return usageError(std::string(option) + " needs a search that is not empty (LIST for every part)");
-}
 
 // The data file read for a report: status 0 with the note on a run that holds
 // it in err, or the failure.
@@ -68,11 +59,11 @@ CommandAnswer printed(CommandAnswer answer, const std::function<void()>& print, 
 
 CommandAnswer reportStock(const CommandRequest& request) {
   return runCommand([&] {
-    const std::string search = searchOf(request);
-    if (search.empty()) return emptySearch("--report stock");
+    const CommandSearch search = readSearch(request);
+    if (const CommandAnswer* refused = std::get_if<CommandAnswer>(&search)) return *refused;
     CommandAnswer answer = readDataFile();
     if (answer.status != 0) return answer;
-    return collected(answer, [&] { printStockHardCopy(search); });
+    return collected(answer, [&] { printStockHardCopy(std::get<std::string>(search)); });
   });
 }
 
@@ -87,12 +78,12 @@ CommandAnswer reportRestock() {
 CommandAnswer printStock(const CommandRequest& request, PrinterDevice& printer,
                          const std::vector<std::string>& troubles) {
   return runCommand([&] {
-    const std::string search = searchOf(request);
-    if (search.empty()) return emptySearch("--print stock");
+    const CommandSearch search = readSearch(request);
+    if (const CommandAnswer* refused = std::get_if<CommandAnswer>(&search)) return *refused;
     CommandAnswer answer = readDataFile();
     if (answer.status != 0) return answer;
     return printed(
-        answer, [&] { printStockHardCopy(search); }, printer, troubles);
+        answer, [&] { printStockHardCopy(std::get<std::string>(search)); }, printer, troubles);
   });
 }
 

@@ -8,7 +8,8 @@
 // and then says so in err (what that run has not saved is not in the
 // report) and still reports. No data file, or one that fails to load, is a
 // message in err and status 1. The stock report's search is the request's
-// operand, LIST when there is none; an empty one is a usage error.
+// operand as readSearch takes it; a search it refuses is its usage error,
+// given before the data file is read.
 
 #include <string>
 #include <vector>

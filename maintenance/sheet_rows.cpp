@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 
 #include "store/record_format.h"
 #include "terminal/cp437.h"
@@ -14,7 +13,6 @@
 
 namespace {
 
-constexpr char32_t byteOrderMark = U'\uFEFF';
 // The most bytes of a cell that a problem quotes.
 constexpr std::size_t shownCellLimit = 64;
 
@@ -123,19 +121,6 @@ class Utf8Decoder {
 Utf8Decoder& decoder() {
   static Utf8Decoder shared;
   return shared;
-}
-
-// A character as a problem names it: U+ and its code, after the character
-// itself where it shows (not a control, a blank of its own or an invisible mark).
-std::string characterShown(char32_t c) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  bool shows = c > 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0xA0) && c != byteOrderMark &&
-               !(c >= 0x2000 && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202F) && c != 0x3000;
-  if (!shows) return code;
-  std::string shown = "\"";
-  appendUtf8(shown, c);
-  return shown + "\" (" + code + ")";
 }
 
 std::string columnList(std::span<const std::string_view> columns) {

@@ -239,11 +239,7 @@ std::string utf8ToCp437(std::string_view text, char missing) {
       text.remove_prefix(1);
       continue;
     }
-    // The lead's own bits, then six from each byte after it.
-    const unsigned char lead = static_cast<unsigned char>(text[0]);
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    const std::optional<unsigned char> byte = cp437Byte(code);
+    const std::optional<unsigned char> byte = cp437Byte(utf8CodePoint(text, length));
     out += byte ? static_cast<char>(*byte) : missing;
     text.remove_prefix(length);
   }

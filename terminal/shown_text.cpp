@@ -1,5 +1,9 @@
 #include "terminal/shown_text.h"
 
+#include <cstdio>
+
+#include "terminal/cp437.h"
+
 std::size_t utf8CharacterLength(std::string_view text) {
   if (text.empty()) return 0;
   if (static_cast<unsigned char>(text[0]) < 0x80) return 1;
@@ -27,6 +31,25 @@ std::size_t utf8CharacterLength(std::string_view text) {
     if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
   }
   return length;
+}
+
+char32_t utf8CodePoint(std::string_view text, std::size_t length) {
+  // The lead's own bits, then six from each byte after it.
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+  return code;
+}
+
+std::string characterShown(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  const bool shows = c > 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0xA0) && c != U'\uFEFF' &&
+                     !(c >= 0x2000 && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202F) && c != 0x3000;
+  if (!shows) return code;
+  std::string shown = "\"";
+  appendUtf8(shown, c);
+  return shown + "\" (" + code + ")";
 }
 
 namespace {

@@ -33,3 +33,12 @@ std::string utf8Text(std::string_view text);
 // none (a byte that is no lead, a character cut short, an overlong form, a
 // surrogate, a code past U+10FFFF).
 std::size_t utf8CharacterLength(std::string_view text);
+
+// The code point of the well-formed UTF-8 character that text begins with,
+// length bytes long (1 to 4), as utf8CharacterLength finds it.
+char32_t utf8CodePoint(std::string_view text, std::size_t length);
+
+// A character as a message names it: in double quotes and by its code,
+// "€" (U+20AC); by its code alone, U+0009, where it does not show (a
+// control, a blank of its own, an invisible mark).
+std::string characterShown(char32_t c);

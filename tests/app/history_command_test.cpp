@@ -107,6 +107,9 @@ TEST_F(HistoryCommand, ListsTheChangesOfWhatTheSearchSelectsWithTheirState) {
       {"letter case counts", {"ab"}, lowerCase + imported + damaged},
       {"List is no keyword", {"List"}, imported + damaged},
       {"one character too many", {"AB-12345"}, imported + damaged},
+      // Typed in UTF-8, as the history keeps the part number.
+      {"a letter beyond ASCII", {"C7-P\xC3\xA9"}, imported + damaged + pedescribed},
+      {"the same letter in capitals", {"C7-P\xC3\x89"}, imported + damaged},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -156,6 +159,26 @@ TEST_F(HistoryCommand, NoHistoryAnotherFileOrAnEmptySearch) {
             0u)
       << answer.err;
   EXPECT_EQ(out, "");
+}
+
+// As for the stock report: a search no part number can hold is refused,
+// named, before the history is read.
+TEST_F(HistoryCommand, SearchNoPartCanHoldIsAUsageError) {
+  const struct {
+    std::string search;
+    std::string problem;
+  } cases[] = {
+      {"C7-P\xE9", "the search 'C7-P\xE9' is not UTF-8"},
+      {"C7-\xE2\x82\xAC",
+       "the search 'C7-\xE2\x82\xAC' holds \"\xE2\x82\xAC\" (U+20AC), which is not in code page 437"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    const CommandAnswer answer = listed({c.search}, out);
+    EXPECT_EQ(answer.status, 2) << c.search;
+    EXPECT_EQ(answer.err.rfind("binwise: --history: " + c.problem + "; usage: binwise [", 0), 0u) << answer.err;
+    EXPECT_EQ(out, "");
+  }
 }
 
 }  // namespace

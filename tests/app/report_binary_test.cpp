@@ -139,6 +139,30 @@ TEST_F(ReportBinaryTest, StockReportOfAFullTableIsThePrintedJobLineForLine) {
   EXPECT_EQ(report.out.find('\r'), std::string::npos);
 }
 
+// The search as a shell in a UTF-8 locale passes it: letters beyond ASCII
+// select the part numbers that hold their code page 437 bytes; a search in
+// another character set is a usage error that names it.
+TEST_F(ReportBinaryTest, SearchInUtf8SelectsTheCodePage437PartNumbers) {
+  writeFile("RARE.001",
+            "\"A TECHNICIAN   \",\"17  \",3,1,\"no                             \",\"no      \"\r\n"
+            "\"\x90TUI-\xAB        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
+            "\"ETUI-1         \",\"B3  \",7,7,\"BELT                           \",\"3.10    \"\r\n"
+            "\"\x90TUI-2        \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n");
+  ProgramRun report = run({"--report", "stock", "\xC3\x89TUI-"});
+  EXPECT_EQ(report.status, 0);
+  EXPECT_EQ(report.err, "");
+  const std::vector<std::string> lines = linesOf(report.out);
+  ASSERT_EQ(lines.size(), 6u) << report.out;
+  EXPECT_EQ(lines[4], "\xC3\x89TUI-\xC2\xBD           A12    5    10   12.50     DRUM UNIT");
+  EXPECT_EQ(lines[5], "\xC3\x89TUI-2           B3     0    2.5   7         FUSER LAMP");
+
+  ProgramRun latin1 = run({"--report", "stock", "\xC9TUI-"});
+  EXPECT_EQ(latin1.status, 2);
+  EXPECT_EQ(latin1.out, "");
+  EXPECT_EQ(latin1.err.rfind("binwise: --report stock: the search '\xC9TUI-' is not UTF-8; usage: binwise [", 0), 0u)
+      << latin1.err;
+}
+
 TEST_F(ReportBinaryTest, PrintHandsTheJobToLpAsTheScreensDo) {
   const struct {
     const char* variables;  // before the program on the shell's line

@@ -112,6 +112,20 @@ TEST_F(ReportCommandTest, ReportIsThePrintedJobAsUtf8LinesWithoutTrailingBlanks)
   EXPECT_TRUE(printer.jobs.empty()) << "standard output needs no printer";
 }
 
+// The part numbers of the rows of a stock report, in order.
+std::vector<std::string> reportedParts(const std::string& report) {
+  const std::string heading = "DESCRIPTION\n\n";
+  std::size_t at = report.find(heading);
+  EXPECT_NE(at, std::string::npos) << report;
+  if (at == std::string::npos) return {};
+  std::vector<std::string> parts;
+  for (std::size_t start = at + heading.size(), end; start < report.size(); start = end + 1) {
+    end = report.find('\n', start);
+    if (end > start) parts.push_back(report.substr(start, report.find(' ', start) - start));
+  }
+  return parts;
+}
+
 // The screen's rule: the list keyword, the beginning of a part number, a
 // whole bin with its blanks, nothing else.
 TEST_F(ReportCommandTest, StockReportSelectsAsTheScreenDoes) {
@@ -137,15 +151,50 @@ TEST_F(ReportCommandTest, StockReportSelectsAsTheScreenDoes) {
     SCOPED_TRACE(testing::PrintToString(c.operands));
     CommandAnswer answer = reportStock({.command = Command::reportStock, .operands = c.operands});
     ASSERT_EQ(answer.status, 0) << answer.err;
-    const std::string heading = "DESCRIPTION\n\n";
-    std::size_t at = answer.out.find(heading);
-    ASSERT_NE(at, std::string::npos) << answer.out;
+    EXPECT_EQ(reportedParts(answer.out), c.parts) << answer.out;
+  }
+}
+
+// A search typed in UTF-8 is taken as the data's code page 437, as the
+// screen's entry takes what is typed there: letters beyond ASCII select as
+// they do on the screen, a look-alike of a glyph counts as the glyph, and a
+// search is as long as its characters (the 16 bytes of a whole part number
+// of 15 characters still select it). --print sends the job the screen sends
+// for the same characters typed at its prompt.
+TEST_F(ReportCommandTest, SearchInUtf8SelectsAsTypedOnTheScreen) {
+  resetProgramState();
+  program.techName = "A TECHNICIAN";
+  listItems({{"\x90TUI-\xAB", "\x81\xE1"},  // ÉTUI-½ in the bin üß
+             {"ETUI-1", "E1"},
+             {"\x90TUI-0123456789", "\x9B"}});  // ÉTUI-0123456789 in the bin ¢
+  saveDataFile();
+  resetProgramState();
+  const std::string etuiHalf = "\xC3\x89TUI-\xC2\xBD", etuiLong = "\xC3\x89TUI-0123456789";
+  const struct {
+    std::string search;  // in UTF-8
+    std::string typed;   // the same characters typed at the screen's prompt
     std::vector<std::string> parts;
-    for (std::size_t start = at + heading.size(), end; start < answer.out.size(); start = end + 1) {
-      end = answer.out.find('\n', start);
-      if (end > start) parts.push_back(answer.out.substr(start, answer.out.find(' ', start) - start));
-    }
-    EXPECT_EQ(parts, c.parts) << answer.out;
+  } cases[] = {
+      {"\xC3\x89TUI", "\x90TUI", {etuiHalf, etuiLong}}, {etuiHalf, "\x90TUI-\xAB", {etuiHalf}},
+      {etuiLong, "\x90TUI-0123456789", {etuiLong}},     {"ETUI", "ETUI", {"ETUI-1"}},
+      {"\xC3\xBC\xC3\x9F  ", "\x81\xE1  ", {etuiHalf}},  // üß and its blanks, a whole bin
+      {"\xC3\xBC\xCE\xB2  ", "\x81\xE1  ", {etuiHalf}},  // Greek beta for the sharp s
+      {"\xC2\xA2   ", "\x9B   ", {etuiLong}},           {"\xC3\xA9TUI", "\x82TUI", {}},  // é is another letter than É
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    CommandAnswer reported = reportStock({.command = Command::reportStock, .operands = {c.search}});
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    EXPECT_EQ(reportedParts(reported.out), c.parts) << reported.out;
+
+    printer.jobs.clear();
+    CommandAnswer printed = printStock({.command = Command::printStock, .operands = {c.search}}, printer, noTroubles);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    // In quotes, which keep the blanks of a bin.
+    terminal.press("\"" + c.typed + "\"\ry\r");
+    stockReportSection();
+    ASSERT_EQ(printer.jobs.size(), 2u);
+    EXPECT_EQ(printer.jobs[0], printer.jobs[1]);
   }
 }
 
@@ -284,6 +333,47 @@ TEST_F(ReportCommandTest, EmptySearchIsAUsageError) {
   CommandAnswer printed = printStock({.command = Command::printStock, .operands = {""}}, printer, noTroubles);
   EXPECT_EQ(printed.status, 2);
   EXPECT_EQ(printed.err.rfind("binwise: --print stock needs a search that is not empty", 0), 0u) << printed.err;
+  EXPECT_TRUE(printer.jobs.empty());
+}
+
+// A search that no part number or bin can hold would select nothing without
+// saying why: one in another character set (Latin-1, from an older
+// terminal), or with a character that code page 437 has no glyph for. Each
+// is a usage error that names it, given before the data file is read.
+TEST_F(ReportCommandTest, SearchNoItemCanHoldIsAUsageError) {
+  std::filesystem::remove("RARE.001");
+  const struct {
+    std::string search;
+    std::string problem;
+  } cases[] = {
+      {"\xC9TUI", "the search '\xC9TUI' is not UTF-8"},
+      {"\xC3\x89TUI\xC3", "the search '\xC3\x89TUI\xC3' is not UTF-8"},  // cut short at its end
+      {"AB-\xE2\x82\xAC",
+       "the search 'AB-\xE2\x82\xAC' holds \"\xE2\x82\xAC\" (U+20AC), which is not in code page 437"},
+      {"AB\t1", "the search 'AB?1' holds U+0009, which is not in code page 437"},
+  };
+  const struct {
+    const char* option;
+    std::function<CommandAnswer(const std::string&)> call;
+  } commands[] = {
+      {"--report stock",
+       [](const std::string& search) { return reportStock({.command = Command::reportStock, .operands = {search}}); }},
+      {"--print stock",
+       [&](const std::string& search) {
+         return printStock({.command = Command::printStock, .operands = {search}}, printer, noTroubles);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(command.option) + " " + c.search);
+      CommandAnswer answer = command.call(c.search);
+      EXPECT_EQ(answer.status, 2);
+      EXPECT_EQ(answer.out, "");
+      EXPECT_EQ(
+          answer.err.rfind("binwise: " + std::string(command.option) + ": " + c.problem + "; usage: binwise [", 0), 0u)
+          << answer.err;
+    }
+  }
   EXPECT_TRUE(printer.jobs.empty());
 }
 

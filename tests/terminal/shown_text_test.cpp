@@ -66,4 +66,28 @@ TEST(ShownText, ShownLinesKeepTheirLineEnds) {
   for (const auto& c : cases) EXPECT_EQ(shownLines(c.text), c.shown) << c.shown;
 }
 
+// A character a message names shows itself only where a reader can see it;
+// a blank or an invisible mark in quotes would look like nothing, or like a
+// space.
+TEST(ShownText, CharacterShownByItselfOnlyWhereItShows) {
+  const struct {
+    char32_t c;
+    std::string shown;
+  } cases[] = {
+      {U'A', "\"A\" (U+0041)"},
+      {U'\u00A1', "\"\xC2\xA1\" (U+00A1)"},
+      {U'\U0001F600', "\"\xF0\x9F\x98\x80\" (U+1F600)"},
+      {U' ', "U+0020"},
+      {U'\x7F', "U+007F"},
+      {U'\u0085', "U+0085"},
+      {U'\u00A0', "U+00A0"},
+      {U'\u200B', "U+200B"},
+      {U'\u2028', "U+2028"},
+      {U'\u202F', "U+202F"},
+      {U'\u3000', "U+3000"},
+      {U'\uFEFF', "U+FEFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(characterShown(c.c), c.shown) << c.shown;
+}
+
 }  // namespace
