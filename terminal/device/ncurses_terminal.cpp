@@ -123,6 +123,8 @@ struct TerminalState {
   bool active = false;
   bool stopsTaken = false;  // SIGTSTP is recorded here, its action before kept in stopAction
   struct sigaction stopAction {};
+  bool continuesTaken = false;  // SIGCONT likewise, its action before kept in continueAction
+  struct sigaction continueAction {};
   // The colour pair of the screen's cells: 0, light grey on blue where the
   // terminal has colours, or 1 where pair 0 cannot be given those colours.
   short screenPair = 0;
@@ -272,38 +274,87 @@ void redrawWhole(TerminalState& state) {
 }
 
 volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t continued = 0;
 
 extern "C" void recordStopRequest(int) { stopRequested = 1; }
+extern "C" void recordContinue(int) { continued = 1; }
 
 // A SIGTSTP from outside (kill -TSTP, a job-control shell) is recorded and
 // acted on at the next look at the keyboard, as Ctrl+Z is. Left to ncurses,
 // its own handler would be switched off and on around every screen update,
 // two system calls each time. Taken before newterm(), which then leaves
 // SIGTSTP alone; one that is ignored stays ignored, as ncurses leaves it.
+// SIGCONT is recorded too: after a SIGSTOP, which no program sees, the shell
+// has had the terminal in its own mode and written on the screen.
 void takeStopRequests(TerminalState& state) {
   struct sigaction record {};
-  record.sa_handler = recordStopRequest;
   sigemptyset(&record.sa_mask);
   record.sa_flags = 0;  // no SA_RESTART: a blocking wait for a key must wake up
+  record.sa_handler = recordContinue;
+  state.continuesTaken = sigaction(SIGCONT, &record, &state.continueAction) == 0;
+  record.sa_handler = recordStopRequest;
   if (sigaction(SIGTSTP, nullptr, &state.stopAction) != 0 || state.stopAction.sa_handler != SIG_DFL) return;
   state.stopsTaken = sigaction(SIGTSTP, &record, nullptr) == 0;
 }
 
 void giveBackStopRequests(TerminalState& state) {
+  if (state.continuesTaken) sigaction(SIGCONT, &state.continueAction, nullptr);
+  state.continuesTaken = false;
   if (!state.stopsTaken) return;
   state.stopsTaken = false;
   sigaction(SIGTSTP, &state.stopAction, nullptr);
 }
 
+// Runs step with the terminal's output going to a terminal of the same size
+// that nothing reads, so that the user's terminal sees nothing of it; false,
+// step not run, where no such terminal can be had.
+template <typename Step>
+bool withOutputUnseen(TerminalState& state, Step step) {
+  winsize size{};
+  if (ioctl(state.outputFd, TIOCGWINSZ, &size) != 0) return false;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+  const int terminal = fcntl(state.outputFd, F_DUPFD_CLOEXEC, 0);
+  const bool done = terminal >= 0 && dup2(slave, state.outputFd) >= 0;
+  if (done) {
+    step();
+    dup2(terminal, state.outputFd);
+  }
+  if (terminal >= 0) close(terminal);
+  close(slave);
+  close(master);
+  return done;
+}
+
+// Back from the shell: the terminal in the program's mode again (ncurses sets
+// it at the next update), the size it may have taken meanwhile, the whole screen.
+void comeBack(TerminalState& state) {
+  winsize size{};
+  if (ioctl(state.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  redrawWhole(state);
+}
+
 void suspendToShell(TerminalState& state);
 
-// A SIGTSTP recorded: the program stops as for Ctrl+Z; the keys typed before
-// it came back are thrown away, as they were when ncurses stopped the
-// program itself.
+// A SIGTSTP recorded: the program stops as for Ctrl+Z. A SIGCONT recorded
+// without it, after a SIGSTOP: the screen is left where the user does not
+// see it (in view where that cannot be) and comes back as from Ctrl+Z, with
+// the same bytes. Either way the
+// keys typed before it came back are thrown away, as they were when ncurses
+// stopped the program itself.
 bool stopIfRequested(TerminalState& state) {
-  if (!stopRequested) return false;
-  stopRequested = 0;
-  suspendToShell(state);
+  if (stopRequested) {
+    stopRequested = 0;
+    suspendToShell(state);
+  } else if (continued) {
+    continued = 0;
+    if (!withOutputUnseen(state, [] { endwin(); })) endwin();
+    comeBack(state);
+  } else {
+    return false;
+  }
   flushinp();
   state.pending.clear();
   return true;
@@ -322,14 +373,10 @@ void suspendToShell(TerminalState& state) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, &before);
   raise(SIGTSTP);  // returns on SIGCONT
+  continued = 0;   // which is this return's
   sigprocmask(SIG_SETMASK, &before, nullptr);
   sigaction(SIGTSTP, &previous, nullptr);
-  // The size may have changed meanwhile.
-  winsize size{};
-  if (ioctl(state.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
-  }
-  redrawWhole(state);
+  comeBack(state);
 }
 
 // The key for a control character or a typed character.
@@ -513,21 +560,12 @@ std::optional<Key> decodeEvent(TerminalState& state, int result, wint_t value) {
 // be had, updates keep going out in pieces.
 void retakeScreenUnseen(TerminalState& state) {
   state.screenRetaken = true;
-  winsize size{};
-  if (ioctl(state.outputFd, TIOCGWINSZ, &size) != 0) return;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
-  const int terminal = fcntl(state.outputFd, F_DUPFD_CLOEXEC, 0);
-  if (terminal >= 0 && dup2(slave, state.outputFd) >= 0) {
+  withOutputUnseen(state, [&] {
     endwin();
     refresh();
     // Leaving turned the keypad off for ncurses, which would otherwise turn it on again at the next key.
     if (state.keysDefined) keypad(stdscr, TRUE);
-    dup2(terminal, state.outputFd);
-  }
-  if (terminal >= 0) close(terminal);
-  close(slave);
-  close(master);
+  });
 }
 
 // Lets go of an ncurses screen that has shown nothing, with the output it has

@@ -13,15 +13,16 @@ struct TerminalState;  // what the open terminal keeps (ncurses_terminal.cpp)
 class NcursesTerminal : public TerminalDevice {
  public:
   // Sets the terminal up (alternate screen, colours; its keys once the first
-  // screen is shown or a key is read) and takes SIGTSTP from outside as
-  // Ctrl+Z, unless it is ignored. Returns nothing when there is no usable
-  // terminal, with the reason in whyNot ("TERM is not set", ...); nothing has
-  // been shown then.
+  // screen is shown or a key is read), takes SIGTSTP from outside as Ctrl+Z,
+  // unless it is ignored, and SIGCONT after a SIGSTOP as the return from
+  // Ctrl+Z: the terminal's mode and the whole screen back. Returns nothing
+  // when there is no usable terminal, with the reason in whyNot ("TERM is not
+  // set", ...); nothing has been shown then.
   static std::unique_ptr<NcursesTerminal> open(std::string& whyNot);
   ~NcursesTerminal() override;  // restores the terminal
 
-  // Gives the terminal and SIGTSTP back as they were before open(); safe to
-  // call again.
+  // Gives the terminal, SIGTSTP and SIGCONT back as they were before open();
+  // safe to call again.
   void restore();
 
   void show(const ScreenModel& screen) override;

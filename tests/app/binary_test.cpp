@@ -1,21 +1,26 @@
 // The built program on a pseudo-terminal, as a technician starts it.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/support/fixtures.h"
@@ -328,6 +333,62 @@ TEST_F(BinaryTest, ScreenComesBackWholeAfterSuspendAndResize) {
   session.send("6\r");
   EXPECT_EQ(session.waitExit(), 0);
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
+  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+}
+
+// True once the process pid is stopped, within a few seconds.
+bool stopsSoon(int pid) {
+  for (int waited = 0; waited < 3000; waited += 10) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t afterName = text.rfind(") ");
+    if (afterName != std::string::npos && afterName + 2 < text.size() && text[afterName + 2] == 'T') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// SIGSTOP, which the program never sees, while the shell then takes the
+// terminal back in its own cooked mode and writes on it: SIGCONT brings the
+// program's keys and its whole screen back, with the bytes with which the
+// screen comes back after Ctrl+Z (here SIGTSTP, which the kernel does not
+// stop a program without a job-control shell for, so that the program leaves
+// the screen and takes it back at once).
+TEST_F(BinaryTest, ScreenAndKeysComeBackAfterAStopTheProgramNeverSaw) {
+  writeFile("RARE.001", exampleFile);
+  PtySession session(options());
+  ASSERT_TRUE(session.waitFor("push a key"));
+  session.pump(200);
+  const std::string welcome = session.screenText();
+  // Sends sig, then what the shell does, if anything, then SIGCONT; the bytes written meanwhile.
+  auto bytesOfReturn = [&](int sig, const char* shellText) {
+    std::size_t before = session.output().size();
+    session.signal(sig);
+    if (shellText != nullptr) {
+      EXPECT_TRUE(stopsSoon(session.pid()));
+      session.shellTakesTerminal(shellText);
+      session.pump(200);
+      EXPECT_NE(session.screenText(), welcome);  // the shell's lines show
+      before = session.output().size();
+      session.signal(SIGCONT);
+    }
+    for (int waited = 0; session.screenText() != welcome && waited < 3000; waited += 20) session.pump(20);
+    session.pump(300);
+    EXPECT_EQ(session.screenText(), welcome);
+    return session.output().substr(before);
+  };
+  const std::string suspended = bytesOfReturn(SIGTSTP, nullptr);
+  const std::string stopped = bytesOfReturn(SIGSTOP, "\r\n[1]+  Stopped                 binwise\r\n$ ");
+  EXPECT_THAT(suspended, testing::EndsWith(stopped));
+  EXPECT_NE(stopped.find("\x1b[2J"), std::string::npos);  // drawn whole
+
+  // Keys raw again: one key, without Enter, ends the welcome screen; Ctrl+C at an entry is the break.
+  EXPECT_EQ(session.settingsNow().c_lflag & (ISIG | ICANON | ECHO), 0u);
+  session.send("x");
+  EXPECT_TRUE(session.waitFor(menuPrompt, 3000)) << session.screenText();
+  session.send("\x03");
+  EXPECT_TRUE(session.waitFor("*Break*", 3000)) << session.screenText();
+  EXPECT_EQ(dismissReport(session), 130);
   EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
 }
 

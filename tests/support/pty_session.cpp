@@ -339,6 +339,16 @@ termios PtySession::settingsNow() const {
 
 termios PtySession::settingsAtStart() const { return atStart_; }
 
+void PtySession::shellTakesTerminal(std::string_view text) {
+  tcsetattr(slave_, TCSANOW, &atStart_);
+  while (!text.empty()) {
+    ssize_t n = write(slave_, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 void PtySession::closeTerminal() {
   if (master_ < 0) return;
   pump(0);

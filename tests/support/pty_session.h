@@ -49,6 +49,10 @@ class PtySession {
   const std::string& output() const;    // every byte the program wrote
   termios settingsNow() const;          // the pty's current terminal settings
   termios settingsAtStart() const;      // as they were before the program started
+  // What a job-control shell does when the program stops: gives the terminal
+  // its settings from before the program started (cooked, echoing) and
+  // writes text on it, its report and prompt.
+  void shellTakesTerminal(std::string_view text);
   // Closes the terminal's master side, as when the user's terminal goes away.
   void closeTerminal();
 

@@ -611,39 +611,51 @@ TEST(RealTerminal, CtrlZSuspendsToTheShellAndTheScreenComesBackWhole) {
 }
 
 // SIGTSTP from outside stops the program as Ctrl+Z does, also while it
-// sleeps waiting for a key.
+// sleeps waiting for a key; SIGSTOP, which the program cannot see, stops it
+// with the terminal left as it was, and bash then has the terminal in its own
+// cooked mode. After fg the screen is whole and the keys raw again.
 TEST(RealTerminal, StopSignalSuspendsToTheShellAndTheScreenComesBackWhole) {
-  PtyOptions options;
-  options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
-  options.environment = {"PS1=$ "};
-  PtySession s(options);
-  ASSERT_TRUE(s.waitFor("$")) << s.screenText();
-  s.send(std::string(CONSOLE_DRIVER) + "\r");
-  ASSERT_TRUE(s.waitFor("Entry? ")) << s.screenText();
-  s.send("xy");
-  ASSERT_TRUE(s.waitFor("Entry? xy", 3000));
-  s.pump(1200);  // past the half second after which a wait for a key reads anew
+  for (int sig : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(sig == SIGSTOP ? "SIGSTOP" : "SIGTSTP");
+    PtyOptions options;
+    options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+    options.environment = {"PS1=$ "};
+    PtySession s(options);
+    ASSERT_TRUE(s.waitFor("$")) << s.screenText();
+    s.send(std::string(CONSOLE_DRIVER) + "\r");
+    ASSERT_TRUE(s.waitFor("Entry? ")) << s.screenText();
+    s.send("xy");
+    ASSERT_TRUE(s.waitFor("Entry? xy", 3000));
+    s.pump(1200);  // past the half second after which a wait for a key reads anew
 
-  // The driver is the shell's only child.
-  std::ifstream children("/proc/" + std::to_string(s.pid()) + "/task/" + std::to_string(s.pid()) + "/children");
-  int driver = 0;
-  ASSERT_TRUE(children >> driver);
-  ASSERT_EQ(kill(driver, SIGTSTP), 0);
-  ASSERT_TRUE(s.waitFor("Stopped", 3000)) << s.screenText();
-  EXPECT_NE(s.screenText().find(shellLine), std::string::npos);
+    // The driver is the shell's only child.
+    std::ifstream children("/proc/" + std::to_string(s.pid()) + "/task/" + std::to_string(s.pid()) + "/children");
+    int driver = 0;
+    ASSERT_TRUE(children >> driver);
+    ASSERT_EQ(kill(driver, sig), 0);
+    ASSERT_TRUE(s.waitFor("Stopped", 3000)) << s.screenText();
+    if (sig == SIGTSTP) {
+      EXPECT_NE(s.screenText().find(shellLine), std::string::npos);  // the shell's own screen
+    }
 
-  s.send("fg\r");
-  ASSERT_TRUE(s.waitFor("Entry? xy", 3000)) << s.screenText();
-  EXPECT_EQ(s.line(1), glyphsOf(1, 80));
-  EXPECT_EQ(s.colour(25, 80).background, 4);
-  s.send("z\r");
-  EXPECT_TRUE(s.waitFor("Bytes: 78 79 7A", 3000)) << s.screenText();
-  s.send("\r");
-  ASSERT_TRUE(s.waitFor("push a key", 3000)) << s.screenText();
-  s.send("k");
-  EXPECT_TRUE(s.waitFor("driver ended with 0", 3000)) << s.screenText();
-  s.send("exit\r");
-  EXPECT_EQ(s.waitExit(), 0);
+    s.send("fg\r");
+    for (int waited = 0; s.screenText().find("Stopped") != std::string::npos && waited < 3000; waited += 20) {
+      s.pump(20);
+    }
+    EXPECT_TRUE(s.waitFor("Entry? xy", 3000)) << s.screenText();
+    EXPECT_EQ(s.screenText().find("Stopped"), std::string::npos) << s.screenText();
+    EXPECT_EQ(s.line(1), glyphsOf(1, 80));
+    EXPECT_EQ(s.colour(25, 80).background, 4);
+    EXPECT_EQ(s.settingsNow().c_lflag & (ISIG | ICANON | ECHO), 0u);
+    s.send("z\r");
+    EXPECT_TRUE(s.waitFor("Bytes: 78 79 7A", 3000)) << s.screenText();
+    s.send("\r");
+    ASSERT_TRUE(s.waitFor("push a key", 3000)) << s.screenText();
+    s.send("k");  // one key, no Enter
+    EXPECT_TRUE(s.waitFor("driver ended with 0", 3000)) << s.screenText();
+    s.send("exit\r");
+    EXPECT_EQ(s.waitExit(), 0);
+  }
 }
 
 }  // namespace
