@@ -190,7 +190,10 @@ CommandLine readCommandLine(int argc, const char* const argv[], std::span<const 
 CommandSearch readSearch(const CommandRequest& request) {
   const auto option = std::ranges::find(commandOptions, request.command, &CommandOption::command);
   std::string named(option->name);
-  if (!option->word.empty()) named += " " + std::string(option->word);
+  if (!option->word.empty()) {
+    named += ' ';  // piece by piece: GCC 12's Release build misreads " " + word
+    named += option->word;
+  }
   const std::string typed = request.operands.empty() ? "LIST" : request.operands.front();
   if (typed.empty()) return usageError(named + " needs a search that is not empty (LIST for every part)");
   const std::string problem = named + ": the search '" + shownText(typed) + "'";
