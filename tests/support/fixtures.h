@@ -89,6 +89,12 @@ inline constexpr std::string_view exampleFile =
     "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
     "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
+// The example file after XY-9's quantity on hand was set to 7.
+inline constexpr std::string_view changedExampleFile =
+    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
+    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
+    "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
+
 // Fills the program with the example file's technician and items.
 void fillExample();
 
