@@ -11,7 +11,6 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>

@@ -6,7 +6,6 @@
 
 #include "screens/main_menu.h"
 #include "store/inventory_table.h"
-#include "terminal/console.h"
 #include "tests/support/fixtures.h"
 
 namespace {
