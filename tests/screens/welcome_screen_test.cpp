@@ -10,14 +10,7 @@
 
 namespace {
 
-// The mode flag as a run sets it at start.
-class WelcomeScreenTest : public FreshProgram {
- protected:
-  void SetUp() override {
-    FreshProgram::SetUp();
-    program.modeFlag = "false";
-  }
-};
+using WelcomeScreenTest = AtRunStart;
 
 TEST_F(WelcomeScreenTest, ShowsEveryLineAndHandsOnToTheMenu) {
   program.techName = "A TECHNICIAN   ";

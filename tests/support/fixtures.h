@@ -27,6 +27,12 @@ class FreshProgram : public ::testing::Test {
   RecordingPrinter printer;
 };
 
+// A fresh program with the mode flag as a run sets it at its start.
+class AtRunStart : public FreshProgram {
+ protected:
+  void SetUp() override;
+};
+
 // A fresh program in a new empty directory made current, with the real file
 // system calls in use; the directory goes when the test ends, and with it
 // the data file's lock if the test took it.
