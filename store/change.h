@@ -47,10 +47,12 @@ struct Change {
 // "DRUM UNIT", the texts without their trailing blanks.
 std::string itemValues(const InventoryRecord& item);
 
-// Keeps change: the file that keeps the run's work is brought up to date
-// and the change recorded in the history (both durable when this returns).
-// When either fails the run goes on, and the screen says on a line of its
-// own that the work could not be kept, or the change not written.
+// Keeps change: the file that keeps the run's work is brought up to date,
+// and the change recorded in the history once that file is the one the next
+// start offers back (until then its line waits, store/history.h); what is
+// written is durable when this returns. When either fails the run goes on,
+// and the screen says on a line of its own that the work could not be kept,
+// or the change not written.
 void keepChange(Change change);
 
 // For tests, fuzzing and benchmarks only.

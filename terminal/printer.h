@@ -5,9 +5,11 @@
 // glyphs in UTF-8 (for a raw queue as themselves, those below 32 as "?"),
 // the channel's own line ends as CR LF.
 //
-// The printer seam, PrinterDevice, has two implementations: SpoolerPrinter
+// The printer seam, PrinterDevice, has three implementations: SpoolerPrinter
 // (terminal/device/spooler_printer.h), which hands each job to the system's
-// spooler, and RecordingPrinter (tests/support/recording_printer.h) for tests.
+// spooler, CollectingPrinter (app/collecting_printer.h), which gives the jobs
+// of --report to standard output, and RecordingPrinter
+// (tests/support/recording_printer.h) for tests.
 
 #include <cstdint>
 #include <string>

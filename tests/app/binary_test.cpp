@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -32,12 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const menuPrompt = "             enter number?";
-
-// The example file after XY-9's quantity on hand was set to 7.
-const std::string changedFile =
-    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
-    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 const char* const rescueNotice =
     "binwise: the work of this run is kept in RARE.001.save; the next start offers it back\n";
@@ -159,7 +152,7 @@ TEST_F(BinaryTest, EveryEndingSignalGivesTheTerminalBackAndKeepsTheWork) {
       EXPECT_FALSE(fs::exists(path("RARE.001.save")));
       EXPECT_EQ(readFile("err"), "");
     } else {
-      EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+      EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile);
       EXPECT_EQ(readFile("err"), rescueNotice);
     }
   }
@@ -176,7 +169,7 @@ TEST_F(BinaryTest, TerminalGoingAwayKeepsTheWork) {
 
   EXPECT_EQ(session.waitExit(), 129);  // a hang-up, however it was noticed
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
-  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile);
 }
 
 // A file-size limit fails the save as a full disk would; the work stays, and
@@ -240,7 +233,7 @@ TEST_F(BinaryTest, SecondRunIsRefusedWhileTheFirstWorksOnAndSaves) {
   ASSERT_TRUE(changeQuantity(first));
   first.send("6\r");
   EXPECT_EQ(first.waitExit(), 0);
-  EXPECT_EQ(readFile("RARE.001"), changedFile);
+  EXPECT_EQ(readFile("RARE.001"), changedExampleFile);
   EXPECT_EQ(readFile("err1"), "");
 }
 

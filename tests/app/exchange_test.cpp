@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,20 +56,9 @@ std::size_t lineCount(const std::string& text) {
 const char* const inUse = "binwise: RARE.001: another run of binwise is using this data file; quit it first\n";
 
 // The program's directory is the test's own; its standard output and error
-// go to files in a scratch directory beside it.
-class ExchangeTest : public InWorkDirectory {
+// go to files in the scratch directory beside it.
+class ExchangeTest : public WithScratchDirectory {
  protected:
-  void SetUp() override {
-    InWorkDirectory::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "binwise-exchange-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch = pattern;
-  }
-  void TearDown() override {
-    fs::remove_all(scratch);
-    InWorkDirectory::TearDown();
-  }
-
   ProgramRun run(const std::vector<std::string>& arguments, const std::string& outFile = "") {
     return runProgram(BINWISE_BINARY, arguments, directory, scratch, outFile);
   }
@@ -128,8 +116,6 @@ class ExchangeTest : public InWorkDirectory {
     ran.err = readFile(errPath);
     return ran;
   }
-
-  fs::path scratch;
 };
 
 // A file the program wrote, with every kind of field, goes out and comes

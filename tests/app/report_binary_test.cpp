@@ -5,7 +5,6 @@
 // themselves (report_command_test.cpp); here the program gives the same.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -61,19 +60,13 @@ std::vector<std::string> linesOf(const std::string& text, const std::string& end
 
 // The program runs in the test's directory, its output in a scratch one,
 // with bin/ (the stand-in lp's) first on its PATH.
-class ReportBinaryTest : public InWorkDirectory {
+class ReportBinaryTest : public WithScratchDirectory {
  protected:
   void SetUp() override {
-    InWorkDirectory::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "binwise-report-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch = pattern;
+    WithScratchDirectory::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directory(scratch / "bin");
     writeFile("RARE.001", dataFile);
-  }
-  void TearDown() override {
-    fs::remove_all(scratch);
-    InWorkDirectory::TearDown();
   }
 
   // Installs the stand-in lp, running body under /bin/sh with D the scratch
@@ -94,8 +87,6 @@ class ReportBinaryTest : public InWorkDirectory {
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     return runProgram("/bin/sh", shell, directory, scratch);
   }
-
-  fs::path scratch;
 };
 
 // For cron: the restocking report is mailed only when something must be

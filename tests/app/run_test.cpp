@@ -11,7 +11,6 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,13 +28,9 @@ namespace fs = std::filesystem;
 const Key shiftAlone = plainKey(KeyKind::noCharacter);
 
 // From the main menu: XY-9's quantity on hand set to 7 in the update
-// section, and back to the main menu.
+// section (the example file becomes changedExampleFile), and back to the
+// main menu.
 const char* const changeQuantity = "3\r1\rXY-9\r7\r\r5\r";
-// The example file after that change.
-const std::string changedFile =
-    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
-    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 const char* const rescueNotice =
     "binwise: the work of this run is kept in RARE.001.save; the next start offers it back";
@@ -185,7 +180,7 @@ TEST_F(RunTest, FailedSaveGoesBackToTheMenuAndTheNextQuitWritesTheWork) {
   EXPECT_EQ(trimmedLine(report[1], 1), " MAIN MENU for inventory control program");
   EXPECT_EQ(trimmedLine(report[1], 14), " previous inventory count was  2");
   EXPECT_EQ(trimmedLine(report[1], 15), " now have  2  items on hand");
-  EXPECT_EQ(readFile("RARE.001"), changedFile);
+  EXPECT_EQ(readFile("RARE.001"), changedExampleFile);
   EXPECT_EQ(readFile("RARE.001.bak"), exampleFile) << "the failed save left none, the next one keeps the old file";
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
 }
@@ -215,7 +210,7 @@ TEST_F(RunTest, SaveRefusedKeepsTheWorkInTheRescueFileAndBreakLeavesItThere) {
   EXPECT_EQ(terminal.lineText(17), "             enter number? *Break*");
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
   EXPECT_EQ(fs::status("RARE.001").permissions() & fs::perms::all, fs::perms(0444));
-  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile);
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.history", "RARE.001.save"}));
 }
 
@@ -235,7 +230,7 @@ TEST_F(RunTest, RescueFileOfAFailedSaveGoesOnceTheSaveSucceeds) {
 
   EXPECT_EQ(outcome.status, exitQuit);
   EXPECT_TRUE(terminal.showedLine(4, "Your work is kept in RARE.001.save"));
-  EXPECT_EQ(readFile("RARE.001"), changedFile);
+  EXPECT_EQ(readFile("RARE.001"), changedExampleFile);
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.bak", "RARE.001.history"}));
   EXPECT_TRUE(outcome.notices.empty());
 }
@@ -292,7 +287,7 @@ class RescueOfferTest : public RunTest {
     RunTest::SetUp();
     writeFile("RARE.001", exampleFile);
     setChanged("RARE.001", lastSave);
-    writeFile("RARE.001.save", changedFile);
+    writeFile("RARE.001.save", changedExampleFile);
     setChanged("RARE.001.save", earlierRun);
   }
 
@@ -344,7 +339,7 @@ TEST_F(RescueOfferTest, YesGoesOnWithTheEarlierRunsWork) {
   EXPECT_EQ(trimmedLine(terminal.screens[2], 1), "          Dedicated inventory program for service parts");
   EXPECT_TRUE(terminal.showedLine(20, " there is  2  items at this time"));
   EXPECT_TRUE(terminal.showedLine(14, " previous inventory count was  2"));
-  std::string changedTwice = changedFile;
+  std::string changedTwice(changedExampleFile);
   changedTwice.replace(changedTwice.find("\",5,10,"), 7, "\",4,10,");
   EXPECT_EQ(rescueAtMenu, changedTwice);
   EXPECT_EQ(dataFileAtMenu, exampleFile);
@@ -364,7 +359,7 @@ TEST_F(RescueOfferTest, WorkTakenUpStaysOfferedWhenTheRunIsCutOffAgain) {
   EXPECT_EQ(outcome.status, exitBreak);
   EXPECT_EQ(outcome.notices, std::vector<std::string>{rescueNotice});
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
-  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile);
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
 }
 
@@ -378,7 +373,7 @@ TEST_F(RescueOfferTest, NoKeepsTheWorkAsideAndStartsAsUsual) {
       writeFile("RARE.001", exampleFile);
       setChanged("RARE.001", lastSave);
     }
-    writeFile("RARE.001.save", changedFile);
+    writeFile("RARE.001.save", changedExampleFile);
     setChanged("RARE.001.save", earlierRun);
     ScriptedTerminal second;
     second.keepScreens = true;
@@ -402,7 +397,7 @@ TEST_F(RescueOfferTest, NoKeepsTheWorkAsideAndStartsAsUsual) {
                        : "  Binwise has detected that this is the first time you have opened");
     const std::string keptAside = keptAsideName();
     ASSERT_NE(keptAside, "");
-    EXPECT_EQ(readFile(keptAside), changedFile);
+    EXPECT_EQ(readFile(keptAside), changedExampleFile);
     EXPECT_EQ(outcome.notices,
               std::vector<std::string>{"binwise: the work of the earlier run is kept aside in " + keptAside});
     EXPECT_FALSE(fs::exists("RARE.001.save"));
@@ -421,7 +416,7 @@ TEST_F(RescueOfferTest, NoKeepsTheWorkAsideAndStartsAsUsual) {
     ASSERT_FALSE(third.screens.empty());
     EXPECT_EQ(trimmedLine(third.screens[0], 1), "          Dedicated inventory program for service parts")
         << "not offered again";
-    EXPECT_EQ(readFile(keptAside), changedFile);
+    EXPECT_EQ(readFile(keptAside), changedExampleFile);
   }
 }
 
@@ -443,7 +438,7 @@ TEST_F(RescueOfferTest, AnythingButYOrNAsksAgain) {
     }
   }
   EXPECT_EQ(offers, 5) << "a refused entry is asked for again in place, as every entry is";
-  EXPECT_EQ(readFile("RARE.001"), changedFile);
+  EXPECT_EQ(readFile("RARE.001"), changedExampleFile);
 }
 
 // Break at the offer ends the run; nothing is settled, nothing lost.
@@ -452,7 +447,7 @@ TEST_F(RescueOfferTest, BreakAtTheOfferLeavesEverythingAsItWas) {
   EXPECT_EQ(run().status, exitBreak);
   EXPECT_EQ(terminal.lineText(11), "  Go on with the work of the earlier run, y or n? y*Break*");
   EXPECT_EQ(readFile("RARE.001"), exampleFile);
-  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile);
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"RARE.001", "RARE.001.save"}));
 }
 
@@ -474,7 +469,7 @@ TEST_F(RescueOfferTest, WorkTheDataFileHoldsIsRemovedWithoutAQuestion) {
 // A rescue file that cannot be read: kept aside, the reason on the screen
 // until a key, then the run as usual.
 TEST_F(RescueOfferTest, UnreadableWorkIsKeptAsideWithTheReason) {
-  writeFile("RARE.001.save", changedFile.substr(0, 100));
+  writeFile("RARE.001.save", changedExampleFile.substr(0, 100));
   terminal.press("k");
   terminal.press(shiftAlone);
   terminal.press("6\r");
@@ -484,7 +479,7 @@ TEST_F(RescueOfferTest, UnreadableWorkIsKeptAsideWithTheReason) {
   EXPECT_EQ(outcome.status, exitQuit);
   const std::string keptAside = keptAsideName();
   ASSERT_NE(keptAside, "");
-  EXPECT_EQ(readFile(keptAside), changedFile.substr(0, 100));
+  EXPECT_EQ(readFile(keptAside), changedExampleFile.substr(0, 100));
   ASSERT_GE(terminal.screens.size(), 2u);
   EXPECT_EQ(screenTextOf(terminal.screens[0]),
             "\n"
@@ -522,7 +517,7 @@ TEST_F(RescueOfferTest, WorkThatCannotBeKeptAsideStaysAsItIs) {
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(trimmedLine(*refused, 13), "  It stays as it is; the work of this run goes to a file of its own.");
   EXPECT_EQ(trimmedLine(*refused, 15), "  Hit any key to go on");
-  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile);
   const std::string own = keptAsideName();
   ASSERT_NE(own, "");
   EXPECT_NE(readFile(own).find("\"AB-1234        \",\"A12 \",4,10,"), std::string::npos) << readFile(own);
@@ -552,7 +547,7 @@ TEST_F(RescueOfferTest, WithoutTheLockNothingIsOfferedAndTheRunKeepsItsOwnFile) 
   EXPECT_EQ(readFile("RARE.001.save"), "another run's work");
   const std::string own = keptAsideName();
   ASSERT_NE(own, "");
-  EXPECT_EQ(readFile(own), changedFile);
+  EXPECT_EQ(readFile(own), changedExampleFile);
   EXPECT_EQ(outcome.notices, (std::vector<std::string>{"binwise: .: No locks available; the data file is not locked, "
                                                        "so another run of binwise may use it at the same time",
                                                        "binwise: the work of this run is kept in " + own}));
@@ -693,7 +688,7 @@ TEST_F(RunTest, RunWithoutTheLockGoesOnAndSaysSo) {
     run.press("6\r");
     RunOutcome outcome = runBinwise(run, printer);
     EXPECT_EQ(outcome.status, exitQuit);
-    EXPECT_EQ(readFile("RARE.001"), changedFile);
+    EXPECT_EQ(readFile("RARE.001"), changedExampleFile);
     std::vector<std::string> screens;
     for (const ScreenModel& screen : run.screens) {
       std::string text;
@@ -778,7 +773,7 @@ TEST_F(RunTest, CutOffRunsLeaveTheirWorkInTheRescueFile) {
       EXPECT_EQ(fs::exists("RARE.001.save"), changed);
       if (changed) {
         EXPECT_EQ(written, 1) << "on the disk before the cut";
-        EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+        EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile);
         EXPECT_EQ(outcome.notices, std::vector<std::string>{rescueNotice});
       } else {
         EXPECT_TRUE(outcome.notices.empty());

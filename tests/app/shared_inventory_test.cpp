@@ -3,11 +3,9 @@
 // user is played by the super-user through setpriv.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,8 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr gid_t sharedGroup = 4322;
 // The owner of the shared inventory, and another member of its group.
 const OtherUser owner{4321, 4321, {sharedGroup}};
@@ -28,28 +24,15 @@ const OtherUser member{65534, 65534, {sharedGroup}};
 const std::string partsCsv = "Part number,Bin,Have,Want\r\nNEW-1,A1,1,2\r\n";
 
 // The program's directory is the test's own; standard output and error go
-// to files in a scratch directory beside it.
-class SharedInventoryTest : public InWorkDirectory {
+// to files in the scratch directory beside it.
+class SharedInventoryTest : public WithScratchDirectory {
  protected:
-  void SetUp() override {
-    InWorkDirectory::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "binwise-shared-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch = pattern;
-  }
-  void TearDown() override {
-    fs::remove_all(scratch);
-    InWorkDirectory::TearDown();
-  }
-
   ProgramRun runAsUser(const ProgramAsUser& user, const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {user.program()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> command = user.command(argv);
     return runProgram(command[0], std::vector<std::string>(command.begin() + 1, command.end()), directory, scratch);
   }
-
-  fs::path scratch;
 };
 
 struct stat statusOf(const char* path) {

@@ -4,7 +4,6 @@
 // numbers do not, which the import refuses unless told --as-is.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,19 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SpreadsheetTest : public InWorkDirectory {
+class SpreadsheetTest : public WithScratchDirectory {
  protected:
   void SetUp() override {
-    InWorkDirectory::SetUp();
+    WithScratchDirectory::SetUp();
+    if (HasFatalFailure()) return;
     if (access("/usr/bin/ssconvert", X_OK) != 0) GTEST_SKIP() << "no ssconvert (gnumeric; scripts/setup.sh test)";
-    std::string pattern = (fs::temp_directory_path() / "binwise-spreadsheet-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch = pattern;
     fs::create_directory(scratch / "home");
-  }
-  void TearDown() override {
-    if (!scratch.empty()) fs::remove_all(scratch);
-    InWorkDirectory::TearDown();
   }
 
   ProgramRun binwise(const std::vector<std::string>& arguments) {
@@ -49,8 +42,6 @@ class SpreadsheetTest : public InWorkDirectory {
     ASSERT_EQ(ran.status, 0) << ran.err;
     ASSERT_TRUE(fs::exists(to)) << ran.err;
   }
-
-  fs::path scratch;
 };
 
 // A full table with every kind of text and quantity: written as a workbook,

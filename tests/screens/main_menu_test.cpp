@@ -10,14 +10,7 @@
 
 namespace {
 
-// The mode flag as a run sets it at start.
-class MainMenuTest : public FreshProgram {
- protected:
-  void SetUp() override {
-    FreshProgram::SetUp();
-    program.modeFlag = "false";
-  }
-};
+using MainMenuTest = AtRunStart;
 
 TEST_F(MainMenuTest, ShowsTheChoicesAndBothCounts) {
   program.techName = "A TECHNICIAN   ";

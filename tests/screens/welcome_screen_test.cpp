@@ -6,19 +6,11 @@
 
 #include "screens/main_menu.h"
 #include "store/inventory_table.h"
-#include "terminal/console.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-// The mode flag as a run sets it at start.
-class WelcomeScreenTest : public FreshProgram {
- protected:
-  void SetUp() override {
-    FreshProgram::SetUp();
-    program.modeFlag = "false";
-  }
-};
+using WelcomeScreenTest = AtRunStart;
 
 TEST_F(WelcomeScreenTest, ShowsEveryLineAndHandsOnToTheMenu) {
   program.techName = "A TECHNICIAN   ";

@@ -28,12 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The example file after XY-9's quantity on hand was set to 7.
-const std::string changedFile =
-    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
-    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
-    "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
-
 // The date and time of a kept-aside name made at time.
 std::string stampOf(std::time_t time) { return localTimeText(time, "%Y-%m-%d-%H%M"); }
 
@@ -129,7 +123,7 @@ TEST_F(RescueFile, NeverWritesOverWhatIsNotItsOwn) {
     const RescueUpdate update = updateRescueFile();
     EXPECT_EQ(update.error, 0);
     EXPECT_TRUE(isKeptAsideName(update.name)) << update.name;
-    EXPECT_EQ(readFile(update.name), changedFile);
+    EXPECT_EQ(readFile(update.name), changedExampleFile);
     EXPECT_EQ(rescueFileOfThisRun(), update.name);
     program.table[2].have = 0;
     EXPECT_EQ(updateRescueFile().name, update.name) << "the run's own file from then on";
@@ -289,7 +283,7 @@ TEST_F(RescueFile, LookTellsWhatTheStartFinds) {
       {"nothing", none, "", file, example, RescueFound::none, "", 0, ""},
       {"the data file's bytes", file, example, file, example, RescueFound::sameAsDataFile, "", 2, ""},
       {"the data file's table", file, example, file, exampleOtherwise, RescueFound::sameAsDataFile, "", 2, ""},
-      {"another table", file, changedFile, file, example, RescueFound::differs, "", 2, ""},
+      {"another table", file, std::string(changedExampleFile), file, example, RescueFound::differs, "", 2, ""},
       {"no data file", file, example, none, "", RescueFound::differs, "", 2, ""},
       {"a data file that cannot be read", file, example, file, cutShort, RescueFound::differs, "", 2,
        "Input past end of file"},
@@ -352,7 +346,7 @@ TEST_F(RescueFile, LookTellsWhatTheStartFinds) {
 // file's name fixed as a load fixes it; from then on it is the run's file.
 TEST_F(RescueFile, TakenUpItIsTheRunsTableAndTheRunsFile) {
   writeFile("rare.001", exampleFile);
-  writeFile("rare.001.save", changedFile);
+  writeFile("rare.001.save", changedExampleFile);
   takeUpRescueFile();
   EXPECT_EQ(program.itemCount, 2);
   EXPECT_EQ(program.previousCount, 2);
@@ -370,7 +364,7 @@ TEST_F(RescueFile, TakenUpItIsTheRunsTableAndTheRunsFile) {
 
   resetProgramState();
   fs::remove("RARE.001");
-  writeFile("rare.001.save", changedFile.substr(0, 100));
+  writeFile("rare.001.save", changedExampleFile.substr(0, 100));
   EXPECT_FAILURE(takeUpRescueFile(), "Input past end of file");
 }
 
@@ -393,13 +387,13 @@ TEST_F(RescueFile, FailedSaveNamesItOnlyWhenItHoldsTheTable) {
   failingFlushes = 1;
   EXPECT_EQ(updateRescueFile().error, EIO);
   EXPECT_EQ(rescueFileForFailedSave(), "RARE.001.save") << "tried again";
-  EXPECT_EQ(readFile("RARE.001.save"), changedFile);
+  EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile);
 
   program.table[2].have = 0;
   failingFlushes = 2;
   EXPECT_EQ(updateRescueFile().error, EIO);
   EXPECT_EQ(rescueFileForFailedSave(), "");
-  EXPECT_EQ(readFile("RARE.001.save"), changedFile) << "the file as it was";
+  EXPECT_EQ(readFile("RARE.001.save"), changedExampleFile) << "the file as it was";
 }
 
 }  // namespace

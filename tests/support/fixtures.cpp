@@ -25,6 +25,11 @@ void FreshProgram::SetUp() {
   usePrinter(printer);
 }
 
+void AtRunStart::SetUp() {
+  FreshProgram::SetUp();
+  program.modeFlag = "false";
+}
+
 void InWorkDirectory::SetUp() {
   FreshProgram::SetUp();
   previous = std::filesystem::current_path();

@@ -27,6 +27,12 @@ class FreshProgram : public ::testing::Test {
   RecordingPrinter printer;
 };
 
+// A fresh program with the mode flag as a run sets it at its start.
+class AtRunStart : public FreshProgram {
+ protected:
+  void SetUp() override;
+};
+
 // A fresh program in a new empty directory made current, with the real file
 // system calls in use; the directory goes when the test ends, and with it
 // the data file's lock if the test took it.
@@ -88,6 +94,12 @@ inline constexpr std::string_view exampleFile =
     "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
     "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
     "\"XY-9           \",\"B3  \",0,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
+
+// The example file after XY-9's quantity on hand was set to 7.
+inline constexpr std::string_view changedExampleFile =
+    "\"A TECHNICIAN   \",\"17  \",2,1,\"no                             \",\"no      \"\r\n"
+    "\"AB-1234        \",\"A12 \",5,10,\"DRUM UNIT                      \",\"12.50   \"\r\n"
+    "\"XY-9           \",\"B3  \",7,2.5,\"FUSER LAMP                     \",\"7       \"\r\n";
 
 // Fills the program with the example file's technician and items.
 void fillExample();

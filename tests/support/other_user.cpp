@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <system_error>
-#include <utility>
 
 extern char** environ;
 
@@ -16,6 +15,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* setpriv = "/usr/bin/setpriv";
+
+// The start of a command line that runs the program after it as user.
+std::vector<std::string> runAs(const OtherUser& user) {
+  std::vector<std::string> command = {setpriv, "--reuid=" + std::to_string(user.uid),
+                                      "--regid=" + std::to_string(user.gid)};
+  if (user.groups.empty()) {
+    command.push_back("--clear-groups");
+  } else {
+    std::string groups;
+    for (gid_t group : user.groups) groups += (groups.empty() ? "" : ",") + std::to_string(group);
+    command.push_back("--groups=" + groups);
+  }
+  return command;
+}
 
 // True when argv, run as user in directory (entered before becoming the
 // user, as a test's run does), ends with status 0. Its output goes nowhere.
@@ -46,19 +59,6 @@ bool canRun(const OtherUser& user, const std::string& program, const fs::path& d
 }
 
 }  // namespace
-
-std::vector<std::string> runAs(const OtherUser& user) {
-  std::vector<std::string> command = {setpriv, "--reuid=" + std::to_string(user.uid),
-                                      "--regid=" + std::to_string(user.gid)};
-  if (user.groups.empty()) {
-    command.push_back("--clear-groups");
-  } else {
-    std::string groups;
-    for (gid_t group : user.groups) groups += (groups.empty() ? "" : ",") + std::to_string(group);
-    command.push_back("--groups=" + groups);
-  }
-  return command;
-}
 
 ProgramAsUser::ProgramAsUser(const OtherUser& user, const fs::path& program, const fs::path& directory)
     : user_(user), program_(program.string()) {

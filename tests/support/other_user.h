@@ -19,9 +19,6 @@ struct OtherUser {
   std::vector<gid_t> groups;  // supplementary groups
 };
 
-// The start of a command line that runs the program after it as user.
-std::vector<std::string> runAs(const OtherUser& user);
-
 // A program made ready to run as user in a directory. When the user cannot
 // reach the program where it is, it is copied under its own name into a
 // directory of its own in the temporary directory, which goes with this.

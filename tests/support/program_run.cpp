@@ -9,6 +9,26 @@
 
 extern char** environ;
 
+namespace {
+
+// False in a build with the sanitizers, whose own memory would hide the
+// program's.
+bool memoryIsTheProgramsOwn() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
+
+}  // namespace
+
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& directory, const std::filesystem::path& scratch,
                       const std::string& outFile, const std::string& inFile) {
@@ -42,20 +62,6 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   if (outFile.empty()) ran.out = readFile(outPath);
   ran.err = readFile(errPath);
   return ran;
-}
-
-bool memoryIsTheProgramsOwn() {
-#if defined(__SANITIZE_ADDRESS__)
-  return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return false;
-#else
-  return true;
-#endif
-#else
-  return true;
-#endif
 }
 
 void expectWithinMemoryLimit(long peakKiB, const std::string& what) {

@@ -24,10 +24,6 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 // the program itself takes about a megabyte, a CSV file at most 4 MB.
 inline constexpr long peakMemoryLimitKiB = 20 * 1024;
 
-// False in a build with the sanitizers, whose own memory would hide the
-// program's.
-bool memoryIsTheProgramsOwn();
-
 // Expects peakKiB within peakMemoryLimitKiB where the memory is the
 // program's own; what names the case.
 void expectWithinMemoryLimit(long peakKiB, const std::string& what);

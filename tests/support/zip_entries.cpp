@@ -2,8 +2,6 @@
 
 #include <minizip/unzip.h>
 
-#include <vector>
-
 std::map<std::string, std::string> zipEntries(const std::filesystem::path& path) {
   std::map<std::string, std::string> entries;
   unzFile zip = unzOpen(path.c_str());

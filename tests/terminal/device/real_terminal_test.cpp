@@ -580,17 +580,40 @@ TEST(RealTerminal, UnusableTerminalIsReportedBeforeAnythingIsShown) {
   }
 }
 
-// Ctrl+Z needs a shell with job control to come back to.
-TEST(RealTerminal, CtrlZSuspendsToTheShellAndTheScreenComesBackWhole) {
+// An interactive bash, with job control for a stopped driver to come back
+// to, that has started the driver and typed "xy" at its entry.
+void startDriverFromShell(std::unique_ptr<PtySession>& session) {
   PtyOptions options;
   options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
   options.environment = {"PS1=$ "};
-  PtySession s(options);
+  session = std::make_unique<PtySession>(options);
+  PtySession& s = *session;
   ASSERT_TRUE(s.waitFor("$")) << s.screenText();
   s.send(std::string(CONSOLE_DRIVER) + "\r");
   ASSERT_TRUE(s.waitFor("Entry? ")) << s.screenText();
   s.send("xy");
   ASSERT_TRUE(s.waitFor("Entry? xy", 3000));
+}
+
+// Back at the entry after fg: the screen whole, the entry taking keys, and
+// the driver, then the shell, ending as they should.
+void expectWholeScreenThenEnd(PtySession& s) {
+  EXPECT_EQ(s.line(1), glyphsOf(1, 80));
+  EXPECT_EQ(s.colour(25, 80).background, 4);
+  s.send("z\r");
+  EXPECT_TRUE(s.waitFor("Bytes: 78 79 7A", 3000)) << s.screenText();
+  s.send("\r");
+  ASSERT_TRUE(s.waitFor("push a key", 3000)) << s.screenText();
+  s.send("k");  // one key, no Enter
+  EXPECT_TRUE(s.waitFor("driver ended with 0", 3000)) << s.screenText();
+  s.send("exit\r");
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
+TEST(RealTerminal, CtrlZSuspendsToTheShellAndTheScreenComesBackWhole) {
+  std::unique_ptr<PtySession> session;
+  ASSERT_NO_FATAL_FAILURE(startDriverFromShell(session));
+  PtySession& s = *session;
 
   s.send("\x1a");
   ASSERT_TRUE(s.waitFor("Stopped", 3000)) << s.screenText();
@@ -598,16 +621,7 @@ TEST(RealTerminal, CtrlZSuspendsToTheShellAndTheScreenComesBackWhole) {
 
   s.send("fg\r");
   ASSERT_TRUE(s.waitFor("Entry? xy", 3000)) << s.screenText();
-  EXPECT_EQ(s.line(1), glyphsOf(1, 80));
-  EXPECT_EQ(s.colour(25, 80).background, 4);
-  s.send("z\r");
-  EXPECT_TRUE(s.waitFor("Bytes: 78 79 7A", 3000)) << s.screenText();
-  s.send("\r");
-  ASSERT_TRUE(s.waitFor("push a key", 3000)) << s.screenText();
-  s.send("k");
-  EXPECT_TRUE(s.waitFor("driver ended with 0", 3000)) << s.screenText();
-  s.send("exit\r");
-  EXPECT_EQ(s.waitExit(), 0);
+  expectWholeScreenThenEnd(s);
 }
 
 // SIGTSTP from outside stops the program as Ctrl+Z does, also while it
@@ -617,15 +631,9 @@ TEST(RealTerminal, CtrlZSuspendsToTheShellAndTheScreenComesBackWhole) {
 TEST(RealTerminal, StopSignalSuspendsToTheShellAndTheScreenComesBackWhole) {
   for (int sig : {SIGTSTP, SIGSTOP}) {
     SCOPED_TRACE(sig == SIGSTOP ? "SIGSTOP" : "SIGTSTP");
-    PtyOptions options;
-    options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
-    options.environment = {"PS1=$ "};
-    PtySession s(options);
-    ASSERT_TRUE(s.waitFor("$")) << s.screenText();
-    s.send(std::string(CONSOLE_DRIVER) + "\r");
-    ASSERT_TRUE(s.waitFor("Entry? ")) << s.screenText();
-    s.send("xy");
-    ASSERT_TRUE(s.waitFor("Entry? xy", 3000));
+    std::unique_ptr<PtySession> session;
+    ASSERT_NO_FATAL_FAILURE(startDriverFromShell(session));
+    PtySession& s = *session;
     s.pump(1200);  // past the half second after which a wait for a key reads anew
 
     // The driver is the shell's only child.
@@ -644,17 +652,8 @@ TEST(RealTerminal, StopSignalSuspendsToTheShellAndTheScreenComesBackWhole) {
     }
     EXPECT_TRUE(s.waitFor("Entry? xy", 3000)) << s.screenText();
     EXPECT_EQ(s.screenText().find("Stopped"), std::string::npos) << s.screenText();
-    EXPECT_EQ(s.line(1), glyphsOf(1, 80));
-    EXPECT_EQ(s.colour(25, 80).background, 4);
     EXPECT_EQ(s.settingsNow().c_lflag & (ISIG | ICANON | ECHO), 0u);
-    s.send("z\r");
-    EXPECT_TRUE(s.waitFor("Bytes: 78 79 7A", 3000)) << s.screenText();
-    s.send("\r");
-    ASSERT_TRUE(s.waitFor("push a key", 3000)) << s.screenText();
-    s.send("k");  // one key, no Enter
-    EXPECT_TRUE(s.waitFor("driver ended with 0", 3000)) << s.screenText();
-    s.send("exit\r");
-    EXPECT_EQ(s.waitExit(), 0);
+    expectWholeScreenThenEnd(s);
   }
 }
 
