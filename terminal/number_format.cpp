@@ -166,12 +166,15 @@ std::string integerText(std::int32_t value) {
 }
 
 std::string singleText(float value) {
-  char text[fileNumberLength + 2];
-  char* out = text;
+  char text[singleTextLength];
+  return std::string(text, writeSingleText(text, value));
+}
+
+char* writeSingleText(char* out, float value) {
   *out++ = isNegative(value) ? '-' : ' ';
   out = writeMagnitude(out, value, true);
   *out++ = ' ';
-  return std::string(text, out);
+  return out;
 }
 
 std::string fileNumberText(float value) {
