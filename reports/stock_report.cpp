@@ -3,12 +3,14 @@
 
 #include "reports/stock_report.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "store/inventory_table.h"
 #include "terminal/console.h"
 #include "terminal/printer.h"
+#include "terminal/screen_model.h"
 
 namespace {
 
@@ -69,9 +71,15 @@ void showListing(std::string_view search) {
   printText(program.techNumber, Ending::joined);
   printText(screenHeading);
   printText(std::string(70, '_'));
+  // The listing scrolls on without a pause, and each row ends its line: the
+  // last textRows rows leave nothing of what came before them on the screen.
+  // Only those are shown, so that a long listing costs what a screenful does.
+  int lastSlots[textRows];  // the last selected slots, the nth selected at [n % textRows]
+  int selected = 0;
   for (int slot = 1; slot <= program.itemCount; ++slot) {
-    if (isSelected(program.table[slot], search)) showRow(program.table[slot]);
+    if (isSelected(program.table[slot], search)) lastSlots[selected++ % textRows] = slot;
   }
+  for (int n = std::max(0, selected - textRows); n < selected; ++n) showRow(program.table[lastSlots[n % textRows]]);
 }
 
 // One item as a line (or two, when the quantities are wide) of the hard copy.

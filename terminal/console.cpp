@@ -141,7 +141,11 @@ void printText(std::string_view text, Ending ending) { screenPrintItem(console.s
 
 void printInteger(std::int16_t value, Ending ending) { screenPrintItem(console.screen, integerText(value), ending); }
 
-void printNumber(float value, Ending ending) { screenPrintItem(console.screen, singleText(value), ending); }
+void printNumber(float value, Ending ending) {
+  // Written in place: a listing shows two numbers a line.
+  char text[singleTextLength];
+  screenPrintItem(console.screen, std::string_view(text, writeSingleText(text, value)), ending);
+}
 
 void printTab(int column) { screenTab(console.screen, column); }
 

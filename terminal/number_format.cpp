@@ -1,5 +1,7 @@
 #include "terminal/number_format.h"
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -20,6 +22,12 @@ struct SevenDigits {
 SevenDigits sevenDigitsOf(const char* expansion, int length, int n) {
   SevenDigits seven;
   seven.n = n;
+  if (length <= 7) {  // nothing to round
+    std::memcpy(seven.digits, expansion, static_cast<std::size_t>(length));
+    seven.count = length;
+    while (seven.count > 1 && seven.digits[seven.count - 1] == '0') --seven.count;
+    return seven;
+  }
   for (int i = 0; i < 7; ++i) seven.digits[i] = i < length ? expansion[i] : '0';
   if (length > 7 && expansion[7] >= '5') {
     int i = 6;
@@ -58,14 +66,16 @@ SevenDigits sevenDigits(float magnitude) {
 // m * 2^e with few binary places is the whole number m * 5^-e over 10^-e
 // (or m * 2^e itself), which 64 bits hold. False for any other magnitude.
 bool shortSevenDigits(float magnitude, SevenDigits& seven) {
-  int exponent = 0;
-  const float fraction = std::frexp(magnitude, &exponent);                     // magnitude = fraction * 2^exponent
-  std::uint64_t whole = static_cast<std::uint64_t>(std::ldexp(fraction, 24));  // exact: 24 bits
-  int binaryPlaces = 24 - exponent;
-  while (binaryPlaces > 0 && whole % 2 == 0) {
-    whole /= 2;
-    --binaryPlaces;
-  }
+  // magnitude = whole * 2^-binaryPlaces, whole of 24 bits where it is normal.
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  const int biasedExponent = static_cast<int>(bits >> 23);
+  std::uint64_t whole = bits & 0x7FFFFF;
+  if (biasedExponent != 0) whole |= 0x800000;
+  int binaryPlaces = (biasedExponent != 0 ? 150 : 149) - biasedExponent;
+  // The trailing zero bits go, as far as there are binary places (whole is not 0).
+  const int dropped = std::min(std::countr_zero(whole), std::max(binaryPlaces, 0));
+  whole >>= dropped;
+  binaryPlaces -= dropped;
   int decimals = 0;
   if (binaryPlaces < 0) {
     if (binaryPlaces < -39) return false;  // whole * 2^39 stays below 2^63
@@ -156,12 +166,15 @@ std::string integerText(std::int32_t value) {
 }
 
 std::string singleText(float value) {
-  char text[fileNumberLength + 2];
-  char* out = text;
+  char text[singleTextLength];
+  return std::string(text, writeSingleText(text, value));
+}
+
+char* writeSingleText(char* out, float value) {
   *out++ = isNegative(value) ? '-' : ' ';
   out = writeMagnitude(out, value, true);
   *out++ = ' ';
-  return std::string(text, out);
+  return out;
 }
 
 std::string fileNumberText(float value) {

@@ -13,6 +13,13 @@ std::string integerText(std::int32_t value);
 // plain or E notation, one trailing blank. 0.5 -> " .5 ", 1e7 -> " 1E+07 ".
 std::string singleText(float value);
 
+// The most characters of singleText: "-1.234568E+07 ".
+inline constexpr std::size_t singleTextLength = 14;
+
+// Writes singleText(value) at out, at most singleTextLength characters, and
+// returns the end of what it wrote.
+char* writeSingleText(char* out, float value);
+
 // The data file's form of a number: the single-precision format without its
 // sign blank and trailing blank. 0.5 -> ".5", -3 -> "-3", 12345678 -> "1.234568E+07".
 std::string fileNumberText(float value);

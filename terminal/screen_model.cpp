@@ -5,7 +5,7 @@
 #include <cstring>
 
 void screenClear(ScreenModel& screen) {
-  for (auto& line : screen.cells) line.fill(' ');
+  for (ScreenLine& line : screen.cells.held) line.fill(' ');
   screen.row = 1;
   screen.column = 1;
 }
@@ -40,14 +40,21 @@ void screenLineEnd(ScreenModel& screen) {
 
 void screenScrollUp(ScreenModel& screen) {
   // Line 25 lies outside the text area and takes no part in the scroll.
-  std::move(screen.cells.begin() + 1, screen.cells.begin() + textRows, screen.cells.begin());
+  auto& lineAt = screen.cells.lineAt;
+  std::rotate(lineAt.begin(), lineAt.begin() + 1, lineAt.begin() + textRows);
   screen.cells[textRows - 1].fill(' ');
 }
 
 void screenPrintItem(ScreenModel& screen, std::string_view text, Ending ending) {
   const std::size_t room = static_cast<std::size_t>(screenColumns + 1 - screen.column);
-  if (screen.column != 1 && text.size() > room) screenLineEnd(screen);
-  screenWriteText(screen, text);
+  if (text.size() <= room) {
+    // Most items: the rest of the line holds it.
+    std::memcpy(screen.cells[screen.row - 1].data() + screen.column - 1, text.data(), text.size());
+    screen.column += static_cast<int>(text.size());
+  } else {
+    if (screen.column != 1) screenLineEnd(screen);
+    screenWriteText(screen, text);
+  }
   switch (ending) {
     case Ending::joined:
       return;
@@ -63,7 +70,10 @@ void screenTab(ScreenModel& screen, int column) {
   if (target > screenColumns) target = (target - 1) % screenColumns + 1;
   if (screen.column == target) return;
   if (screen.column > target) screenLineEnd(screen);
-  while (screen.column < target) screenWriteChar(screen, ' ');
+  // Blanks up to the target, which lies on this line.
+  std::memset(screen.cells[screen.row - 1].data() + screen.column - 1, ' ',
+              static_cast<std::size_t>(target - screen.column));
+  screen.column = target;
 }
 
 std::string screenLine(const ScreenModel& screen, int row) {

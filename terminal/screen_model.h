@@ -3,6 +3,7 @@
 // printing items, tabs, line ends and scrolling. Line 25 is never written.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,32 @@ inline constexpr int screenRows = 25;
 inline constexpr int screenColumns = 80;
 inline constexpr int textRows = 24;  // lines 1..24 hold all output and scroll
 
+using ScreenLine = std::array<unsigned char, screenColumns>;
+
+// Lines 1 to 25, [line-1][column-1]. A scroll renumbers the lines instead of
+// moving their bytes: a long listing scrolls once a line.
+struct ScreenCells {
+  std::array<ScreenLine, screenRows> held{};  // in no particular order
+  std::array<unsigned char, screenRows> lineAt = [] {
+    std::array<unsigned char, screenRows> identity{};
+    for (int i = 0; i < screenRows; ++i) identity[i] = static_cast<unsigned char>(i);
+    return identity;
+  }();  // [line-1]: which of held is that line
+
+  ScreenLine& operator[](std::size_t line) { return held[lineAt[line]]; }
+  const ScreenLine& operator[](std::size_t line) const { return held[lineAt[line]]; }
+  friend bool operator==(const ScreenCells& a, const ScreenCells& b) {
+    for (std::size_t line = 0; line < screenRows; ++line) {
+      if (a[line] != b[line]) return false;
+    }
+    return true;
+  }
+};
+
 struct ScreenModel {
-  std::array<std::array<unsigned char, screenColumns>, screenRows> cells{};  // [line-1][column-1]
-  int row = 1;                                                               // 1..24
-  int column = 1;                                                            // 1..81; 81 means the line is full
+  ScreenCells cells;
+  int row = 1;     // 1..24
+  int column = 1;  // 1..81; 81 means the line is full
 };
 
 // Fills every cell with a blank and puts the cursor on line 1, column 1.

@@ -149,6 +149,28 @@ TEST_F(StockReportTest, ScreenListingUnderTheNameLine) {
     EXPECT_EQ(terminal.lineText(first + static_cast<int>(i)), expected[i]) << "line " << first + i;
 }
 
+// A listing longer than the screen leaves its last rows in view, a row of
+// two lines cut at the top.
+TEST_F(StockReportTest, LongListingEndsWithItsLastRowsInView) {
+  std::vector<std::string> parts;
+  for (int i = 1; i <= 40; ++i) parts.push_back("P" + std::to_string(i));
+  std::vector<Item> items;
+  for (const std::string& part : parts) items.push_back({part});
+  items[4] = {parts[4], "B5", 12345, 67890, "3", "wide one"};  // two lines, long scrolled off
+  items[20] = {parts[20], "B21", 100, 100, "3", "wide one"};   // two lines, the second at the top
+  listItems(items);
+  runToQuestion("LIST");
+  EXPECT_EQ(terminal.lineText(1), "wide one");
+  for (int row = 2; row <= 20; ++row) {
+    const std::string line = terminal.lineText(row);
+    EXPECT_EQ(line.substr(0, line.find(' ')), parts[static_cast<std::size_t>(row + 19)]) << "line " << row;
+  }
+  EXPECT_EQ(terminal.lineText(21), "");
+  EXPECT_EQ(terminal.lineText(22), "");
+  EXPECT_EQ(terminal.lineText(23), "want a hard copy of this list y or n");
+  EXPECT_EQ(terminal.lineText(24), "");
+}
+
 TEST_F(StockReportTest, OnlyALowerCaseYPrintsAndTheSectionStartsOver) {
   listItems({{"A1", "B1"}, {"A2", "B2"}, {"A3", "B3"}});
   struct Case {

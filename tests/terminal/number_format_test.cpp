@@ -22,6 +22,8 @@ struct SingleCase {
 void expectForms(const SingleCase& c) {
   EXPECT_EQ(singleText(c.value), c.screen) << "value " << static_cast<double>(c.value);
   EXPECT_EQ(fileNumberText(c.value), c.file) << "value " << static_cast<double>(c.value);
+  char text[singleTextLength];
+  EXPECT_EQ(std::string(text, writeSingleText(text, c.value)), c.screen) << "value " << static_cast<double>(c.value);
 }
 
 TEST(IntegerText, SignPositionDigitsAndOneBlank) {
